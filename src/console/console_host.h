@@ -1,0 +1,51 @@
+#pragma once
+
+#include "console/keyboard_queue.h"
+#include "console/screen_memory.h"
+
+#include <cstdint>
+
+struct TimeOfDay {
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 0;
+    int hundredths = 0;
+};
+
+// What the console looks like at one moment, for a host to show.
+struct ScreenView {
+    const ScreenMemory& memory;
+    int cursorColumn;
+    int cursorRow;
+    bool cursorHidden;
+    std::uint8_t textAttr;
+};
+
+struct StartupScreen {
+    ScreenMemory memory{};
+    int cursorColumn = 1;
+    int cursorRow = 1;
+};
+
+// The one part of the console that differs per front end. Times are the program's
+// schedule: the sum of all its delays, in milliseconds from its start.
+class ConsoleHost {
+public:
+    virtual ~ConsoleHost() = default;
+
+    // What the screen holds when the program starts.
+    virtual StartupScreen startupScreen() = 0;
+    // Called whenever the program waits and before it ends: nothing changes on the
+    // screen between two calls that a viewer could see.
+    virtual void show(const ScreenView& screen) = 0;
+    // Returns once the schedule has reached scheduleMs.
+    virtual void waitUntil(std::int64_t scheduleMs) = 0;
+    // Moves the keys and Ctrl-Break that have arrived by scheduleMs into the keyboard.
+    virtual void collectInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) = 0;
+    // Blocks until a key or Ctrl-Break arrives, moves it into the keyboard and returns
+    // the schedule time at which it arrived (never before scheduleMs).
+    virtual std::int64_t waitForInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) = 0;
+    // The speaker from scheduleMs on: a square wave of pitchHz, or silence for 0.
+    virtual void setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) = 0;
+    virtual TimeOfDay timeOfDay() = 0;
+};

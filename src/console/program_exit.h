@@ -1,0 +1,7 @@
+#pragma once
+
+// Thrown by haltProgram and caught at the program's entry, so that the stack unwinds and
+// a front end can put its host back as it found it before the process exits.
+struct ProgramExit {
+    int code;
+};

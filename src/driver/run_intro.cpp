@@ -1,0 +1,29 @@
+#include "driver/run_intro.h"
+
+#include "console/text_console.h"
+#include "driver/screen_routines.h"
+#include "driver/scroll_message.h"
+#include "opening/run_opening.h"
+#include "pictures/built_in_pictures.h"
+#include "pictures/show_picture.h"
+
+void runIntro(ConsoleHost& host) {
+    TextConsole console(host);
+    runOpening(console);
+
+    TuneState tune{1, 1};
+    hideCursor(console);
+    console.setTextBackground(0);
+    curtainWipe(console);
+    console.randomize();
+    const int choice = console.randomBelow(2) + 1;
+    if (choice == 1) {
+        showPicture(console, PICTURE_ONE, 1, 1, static_cast<std::uint16_t>(PICTURE_ONE.size()));
+    } else {
+        showPicture(console, PICTURE_TWO, 1, 1, static_cast<std::uint16_t>(PICTURE_TWO.size()));
+    }
+    showTitleLine(console);
+    for (;;) {
+        scrollMessage(console, tune);
+    }
+}

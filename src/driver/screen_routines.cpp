@@ -1,0 +1,32 @@
+#include "driver/screen_routines.h"
+
+#include "console/screen_memory.h"
+#include "console/text_console.h"
+
+namespace {
+
+constexpr std::uint16_t WIPE_STEP_MS = 20;
+
+} // namespace
+
+void hideCursor(TextConsole& console) {
+    CursorShape shape = console.readCursorShape();
+    shape.startLine |= CURSOR_HIDDEN_BIT;
+    console.setCursorShape(shape);
+}
+
+void curtainWipe(TextConsole& console) {
+    console.gotoXY(1, 1);
+    console.setTextBackground(0);
+    for (int step = 0; step < SCREEN_ROWS; ++step) {
+        console.insertLine();
+        console.delayMs(WIPE_STEP_MS);
+    }
+}
+
+void showTitleLine(TextConsole& console) {
+    console.setTextColor(1);
+    console.setTextBackground(7);
+    console.gotoXY(static_cast<std::uint8_t>(40 - TITLE_LINE.size() / 2), 2);
+    console.writeString(TITLE_LINE);
+}

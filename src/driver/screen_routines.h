@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string_view>
+
+class TextConsole;
+
+inline constexpr std::string_view TITLE_LINE = "Iron Vanguards   -   Cracked 07/19/91";
+static_assert(TITLE_LINE.size() == 37);
+
+// Makes the text cursor invisible by setting bit 5 of its start scan line.
+void hideCursor(TextConsole& console);
+// Slides the whole screen down and off the bottom in 25 steps of 20 ms, leaving it black.
+void curtainWipe(TextConsole& console);
+// Writes TITLE_LINE centred on row 2, blue on light grey.
+void showTitleLine(TextConsole& console);

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "console/console_host.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// One speaker change: a tone of pitchHz from atMs on, or silence for 0.
+struct ToneChange {
+    std::int64_t atMs;
+    std::uint16_t pitchHz;
+
+    friend bool operator==(const ToneChange&, const ToneChange&) = default;
+};
+
+// Thrown when the run reaches the time it was told to stop at.
+struct RunStopped {
+    std::int64_t atMs;
+};
+
+// A host in virtual time: every wait advances the clock at once. Keys and Ctrl-Break are
+// scripted at schedule times; every speaker change is recorded, and an observer sees the
+// screen each time the program shows it.
+class HeadlessHost final : public ConsoleHost {
+public:
+    using ShowObserver = std::function<void(std::int64_t atMs, const ScreenView& screen)>;
+
+    // Light grey blanks on black with the cursor on column 1 of row 25, as a PC's screen
+    // stands after a command.
+    HeadlessHost();
+    explicit HeadlessHost(const StartupScreen& startup);
+
+    void pressKeyAt(std::int64_t atMs, std::uint8_t character = ' ');
+    void pressExtendedKeyAt(std::int64_t atMs, std::uint8_t scanCode);
+    void breakAt(std::int64_t atMs);
+    void setTimeOfDay(const TimeOfDay& time) { timeOfDay_ = time; }
+    // A wait past atMs throws RunStopped, with the clock at atMs.
+    void stopAt(std::int64_t atMs) { stopAtMs_ = atMs; }
+    void observeShows(ShowObserver observer) { observer_ = std::move(observer); }
+
+    const std::vector<ToneChange>& tones() const { return tones_; }
+    std::int64_t nowMs() const { return nowMs_; }
+
+    StartupScreen startupScreen() override { return startup_; }
+    void show(const ScreenView& screen) override;
+    void waitUntil(std::int64_t scheduleMs) override;
+    void collectInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) override;
+    std::int64_t waitForInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) override;
+    void setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) override;
+    TimeOfDay timeOfDay() override { return timeOfDay_; }
+
+private:
+    enum class InputKind { Key, ExtendedKey, Break };
+    struct ScriptedInput {
+        std::int64_t atMs;
+        InputKind kind;
+        std::uint8_t code;
+    };
+
+    void script(const ScriptedInput& input);
+    void advanceTo(std::int64_t scheduleMs);
+
+    StartupScreen startup_;
+    TimeOfDay timeOfDay_{};
+    std::vector<ScriptedInput> inputs_; // sorted by time, earliest last
+    std::vector<ToneChange> tones_;
+    std::optional<std::int64_t> stopAtMs_;
+    ShowObserver observer_;
+    std::int64_t nowMs_ = 0;
+};

@@ -1,0 +1,116 @@
+#include "capture_options.h"
+
+#include <charconv>
+
+const char* const CAPTURE_USAGE =
+    R"(Usage: intro-capture [OPTION]...
+Runs the whole intro on a headless console in virtual time and writes what it saw.
+Times are milliseconds of the program's schedule, counted from its start.
+
+  --until MS            stop the run at MS (default: run until the program ends)
+  --key-at MS           a key is pressed at MS (repeatable)
+  --key CODE            the character of the pressed keys, 0..255 (default 32)
+  --break-at MS         Ctrl-Break at MS
+  --time-of-day HH:MM:SS.cc
+                        the clock that seeds the random numbers (default: now)
+  --dump-at MS:FILE     the screen at MS as 4,004 bytes: the 4,000 bytes of screen
+                        memory, the cursor's column and row, the text attribute and
+                        1 if the cursor is hidden, else 0 (repeatable)
+  --tones FILE          every speaker change, one a line: "MS HZ" or "MS off"
+  --help                show this help
+
+The last line of standard output is "exit CODE at MS" when the program ended, or
+"stopped at MS" when --until stopped it.
+Exit status: 0 when the capture was written, 1 when the run itself failed, 2 for a bad
+command line or a file that cannot be written.
+)";
+
+namespace {
+
+constexpr std::int64_t LONGEST_RUN_MS = 1'000'000'000'000;
+
+std::int64_t parseNumber(const std::string& text, std::int64_t highest, const std::string& what) {
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc{} || stop != end || value < 0 || value > highest) {
+        throw UsageError{"intro-capture: " + what + " must be a whole number from 0 to " +
+                         std::to_string(highest) + ", not '" + text + "'"};
+    }
+    return value;
+}
+
+std::int64_t parseTime(const std::string& text, const std::string& option) {
+    return parseNumber(text, LONGEST_RUN_MS, option + " takes milliseconds, which");
+}
+
+TimeOfDay parseTimeOfDay(const std::string& text) {
+    const auto fail = [&text]() {
+        return UsageError{"intro-capture: --time-of-day takes HH:MM:SS.cc, not '" + text + "'"};
+    };
+    if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') {
+        throw fail();
+    }
+    const auto field = [&](std::size_t at, int highest) {
+        const std::string digits = text.substr(at, 2);
+        if (digits[0] < '0' || digits[0] > '9' || digits[1] < '0' || digits[1] > '9') {
+            throw fail();
+        }
+        const int value = (digits[0] - '0') * 10 + (digits[1] - '0');
+        if (value > highest) {
+            throw fail();
+        }
+        return value;
+    };
+    return TimeOfDay{field(0, 23), field(3, 59), field(6, 59), field(9, 99)};
+}
+
+TimedFile parseTimedFile(const std::string& text, const std::string& option) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos || colon + 1 == text.size()) {
+        throw UsageError{"intro-capture: " + option + " takes MS:FILE, not '" + text + "'"};
+    }
+    return TimedFile{parseTime(text.substr(0, colon), option), text.substr(colon + 1)};
+}
+
+} // namespace
+
+CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
+    CaptureOptions options;
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::string& option = arguments[index];
+        if (option == "--help") {
+            options.help = true;
+            return options;
+        }
+        const auto value = [&]() -> const std::string& {
+            if (index + 1 >= arguments.size()) {
+                throw UsageError{"intro-capture: " + option + " needs a value"};
+            }
+            return arguments[++index];
+        };
+        if (option == "--until") {
+            options.untilMs = parseTime(value(), option);
+        } else if (option == "--key-at") {
+            options.keyAtMs.push_back(parseTime(value(), option));
+        } else if (option == "--key") {
+            options.keyCode = static_cast<std::uint8_t>(parseNumber(value(), 255, "--key"));
+        } else if (option == "--break-at") {
+            options.breakAtMs.push_back(parseTime(value(), option));
+        } else if (option == "--time-of-day") {
+            options.timeOfDay = parseTimeOfDay(value());
+        } else if (option == "--dump-at") {
+            options.dumps.push_back(parseTimedFile(value(), option));
+        } else if (option == "--tones") {
+            options.tonesPath = value();
+        } else {
+            throw UsageError{"intro-capture: unknown option '" + option +
+                             "' (see intro-capture --help)"};
+        }
+    }
+    if (!options.untilMs && options.keyAtMs.empty() && options.breakAtMs.empty()) {
+        throw UsageError{"intro-capture: the intro runs until a key is pressed; give --key-at, "
+                         "--break-at or --until"};
+    }
+    return options;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "console/console_host.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TimedFile {
+    std::int64_t atMs;
+    std::string path;
+};
+
+struct CaptureOptions {
+    std::optional<std::int64_t> untilMs;
+    std::vector<std::int64_t> keyAtMs;
+    std::uint8_t keyCode = ' ';
+    std::vector<std::int64_t> breakAtMs;
+    std::optional<TimeOfDay> timeOfDay; // the real time of day when absent
+    std::vector<TimedFile> dumps;
+    std::optional<std::string> tonesPath;
+    bool help = false;
+};
+
+// A command line the tool cannot run, with the one line that says why.
+struct UsageError {
+    std::string message;
+};
+
+// Reads the arguments after the program name; throws UsageError.
+CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments);
+
+extern const char* const CAPTURE_USAGE;
