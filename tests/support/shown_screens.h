@@ -1,0 +1,24 @@
+#pragma once
+
+#include "hosts/headless/headless_host.h"
+
+#include <cstdint>
+#include <vector>
+
+// Every screen the program showed, with the schedule time it was shown at.
+struct ShownScreen {
+    std::int64_t atMs;
+    ScreenMemory memory;
+    int cursorColumn;
+    int cursorRow;
+    bool cursorHidden;
+    std::uint8_t textAttr;
+};
+
+inline std::vector<ShownScreen>& recordShows(HeadlessHost& host, std::vector<ShownScreen>& shows) {
+    host.observeShows([&shows](std::int64_t atMs, const ScreenView& screen) {
+        shows.push_back({atMs, screen.memory, screen.cursorColumn, screen.cursorRow,
+                         screen.cursorHidden, screen.textAttr});
+    });
+    return shows;
+}
