@@ -60,9 +60,8 @@ TEST_F(ConsoleFixture, GotoXYMovesOnlyInsideTheScreen) {
         int column, row;
         int expectedColumn, expectedRow;
     };
-    const Case cases[] = {{80, 25, 80, 25}, {1, 1, 1, 1},   {0, 5, 1, 1},
-                          {81, 5, 1, 1},    {5, 0, 1, 1},   {5, 26, 1, 1},
-                          {40, 12, 40, 12}, {255, 255, 40, 12}};
+    const Case cases[] = {{80, 25, 80, 25}, {1, 1, 1, 1},  {0, 5, 1, 1},     {81, 5, 1, 1},
+                          {5, 0, 1, 1},     {5, 26, 1, 1}, {40, 12, 40, 12}, {255, 255, 40, 12}};
     for (const Case& c : cases) {
         console.gotoXY(static_cast<std::uint8_t>(c.column), static_cast<std::uint8_t>(c.row));
         EXPECT_EQ(console.cursorColumn(), c.expectedColumn) << c.column << "," << c.row;
@@ -78,9 +77,8 @@ TEST_F(ConsoleFixture, ColourOperationsChangeOnlyTheirBits) {
     };
     // Applied in order, each on the attribute the one before left.
     const Case cases[] = {
-        {true, 14, 0x0E},  {false, 4, 0x4E}, {true, 1, 0x41},   {true, 31, 0xCF},
-        {false, 15, 0xFF}, {true, 16, 0xF0}, {true, 128, 0xF0}, {false, 0, 0x80},
-        {true, 7, 0x07},
+        {true, 14, 0x0E}, {false, 4, 0x4E},  {true, 1, 0x41},  {true, 31, 0xCF}, {false, 15, 0xFF},
+        {true, 16, 0xF0}, {true, 128, 0xF0}, {false, 0, 0x80}, {true, 7, 0x07},
     };
     for (const Case& c : cases) {
         if (c.foreground) {

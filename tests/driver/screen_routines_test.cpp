@@ -31,7 +31,9 @@ TEST(HideCursor, SetsBitFiveOfTheStartLineAndKeepsEverythingElse) {
     const struct {
         CursorShape before;
         CursorShape after;
-    } cases[] = {{{6, 7}, {0x26, 7}}, {{0x0D, 0x0E}, {0x2D, 0x0E}}, {{0x2D, 0x0E}, {0x2D, 0x0E}},
+    } cases[] = {{{6, 7}, {0x26, 7}},
+                 {{0x0D, 0x0E}, {0x2D, 0x0E}},
+                 {{0x2D, 0x0E}, {0x2D, 0x0E}},
                  {{0xC0, 0xFF}, {0xE0, 0xFF}}};
     for (const auto& c : cases) {
         console.setCursorShape(c.before);
@@ -60,8 +62,7 @@ TEST(CurtainWipe, SlidesTheScreenDownARowEvery20MsAndLeavesItBlack) {
         if (step < 25) {
             EXPECT_EQ(rowText(shown.memory, step + 1, 1, 6), "row 1 ") << step;
             const std::string label = "row " + std::to_string(25 - step);
-            EXPECT_EQ(rowText(shown.memory, 25, 1, static_cast<int>(label.size()) + 1),
-                      label + " ")
+            EXPECT_EQ(rowText(shown.memory, 25, 1, static_cast<int>(label.size()) + 1), label + " ")
                 << step;
         }
     }

@@ -84,8 +84,8 @@ TEST_F(ScrollerPass, EachFrameShowsItsSliceOfTheMessage) {
         int cursorColumn;
     } cases[] = {
         {2, 78, positions(1, 2), 80},
-        {78, 2, positions(1, 78), 80},   // last frame of the entry
-        {79, 2, positions(2, 79), 80},   // the full window goes on seamlessly
+        {78, 2, positions(1, 78), 80}, // last frame of the entry
+        {79, 2, positions(2, 79), 80}, // the full window goes on seamlessly
         {178, 2, positions(101, 178), 80},
         {179, 2, positions(102, 179), 80},
         {207, 2, positions(130, 207), 80},

@@ -66,9 +66,9 @@ TEST(TuneTick, AdvancesThroughStepsAndBars) {
         TuneState after;
         bool plays;
     } cases[] = {
-        {{1, 1}, {1, 2}, true},   {{1, 24}, {2, 1}, true},  {{3, 12}, {3, 13}, true},
-        {{4, 24}, {1, 1}, true},  {{0, 5}, {0, 6}, false},  {{5, 3}, {5, 4}, false},
-        {{2, 0}, {2, 1}, false},  {{2, 25}, {2, 26}, false},
+        {{1, 1}, {1, 2}, true},  {{1, 24}, {2, 1}, true},   {{3, 12}, {3, 13}, true},
+        {{4, 24}, {1, 1}, true}, {{0, 5}, {0, 6}, false},   {{5, 3}, {5, 4}, false},
+        {{2, 0}, {2, 1}, false}, {{2, 25}, {2, 26}, false},
     };
     for (const auto& c : cases) {
         const TickResult result = playOneTick(c.before);

@@ -1,0 +1,67 @@
+#include "capture_options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string errorOf(const std::vector<std::string>& arguments) {
+    try {
+        parseCaptureOptions(arguments);
+    } catch (const UsageError& error) {
+        return error.message;
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(CaptureOptions, ReadsEveryOption) {
+    const CaptureOptions options =
+        parseCaptureOptions({"--until", "9000", "--key-at", "100", "--key-at", "250", "--key", "13",
+                             "--break-at", "7", "--time-of-day", "23:59:58.99", "--dump-at",
+                             "5:a.bin", "--dump-at", "0:dir/b:c", "--tones", "t.txt"});
+    EXPECT_EQ(options.untilMs, 9000);
+    EXPECT_EQ(options.keyAtMs, (std::vector<std::int64_t>{100, 250}));
+    EXPECT_EQ(options.keyCode, 13);
+    EXPECT_EQ(options.breakAtMs, (std::vector<std::int64_t>{7}));
+    ASSERT_TRUE(options.timeOfDay);
+    EXPECT_EQ(options.timeOfDay->hours, 23);
+    EXPECT_EQ(options.timeOfDay->hundredths, 99);
+    ASSERT_EQ(options.dumps.size(), 2u);
+    EXPECT_EQ(options.dumps[1].atMs, 0);
+    EXPECT_EQ(options.dumps[1].path, "dir/b:c");
+    EXPECT_EQ(options.tonesPath, "t.txt");
+}
+
+TEST(CaptureOptions, RefusesBadCommandLinesWithOneLineThatSaysWhy) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string reason;
+    } cases[] = {
+        {{}, "give --key-at, --break-at or --until"},
+        {{"--tones", "t.txt"}, "give --key-at, --break-at or --until"},
+        {{"--until"}, "--until needs a value"},
+        {{"--until", "-5"}, "not '-5'"},
+        {{"--until", "12x"}, "not '12x'"},
+        {{"--until", ""}, "not ''"},
+        {{"--key-at", "99999999999999999999"}, "whole number"},
+        {{"--key-at", "1", "--key", "256"}, "--key must be a whole number from 0 to 255"},
+        {{"--until", "1", "--time-of-day", "24:00:00.00"}, "HH:MM:SS.cc"},
+        {{"--until", "1", "--time-of-day", "12:00:00"}, "HH:MM:SS.cc"},
+        {{"--until", "1", "--time-of-day", "1a:00:00.00"}, "HH:MM:SS.cc"},
+        {{"--until", "1", "--dump-at", "100"}, "--dump-at takes MS:FILE"},
+        {{"--until", "1", "--dump-at", "100:"}, "--dump-at takes MS:FILE"},
+        {{"--until", "1", "--dump-at", "x:f"}, "not 'x'"},
+        {{"--until", "1", "--frobnicate"}, "unknown option '--frobnicate'"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = errorOf(c.arguments);
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        EXPECT_EQ(message.rfind("intro-capture: ", 0), 0u) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+}
+
+TEST(CaptureOptions, HelpNeedsNothingElse) {
+    EXPECT_TRUE(parseCaptureOptions({"--help"}).help);
+}
