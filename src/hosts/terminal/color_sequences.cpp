@@ -1,0 +1,65 @@
+#include "hosts/terminal/color_sequences.h"
+
+#include "console/attribute.h"
+
+#include <string_view>
+
+namespace {
+
+constexpr int BRIGHT_COLORS = 8;
+constexpr int SGR_BLINK = 5;
+constexpr int SGR_NO_BLINK = 25;
+
+void appendParameter(std::string& out, std::string_view parameter) {
+    if (!out.empty()) {
+        out += ';';
+    }
+    out += parameter;
+}
+
+std::string rgbParameter(int selector, const Rgb& color) {
+    return std::to_string(selector) + ";2;" + std::to_string(color.red) + ';' +
+           std::to_string(color.green) + ';' + std::to_string(color.blue);
+}
+
+std::string foregroundParameter(int color, ColorMode mode) {
+    if (mode == ColorMode::TrueColor) {
+        return rgbParameter(38, VGA_PALETTE[static_cast<std::size_t>(color)]);
+    }
+    // The bright half is the aixterm range 90-97, not bold, which some terminals draw
+    // in a heavier font.
+    const int ansi = VGA_TO_ANSI[static_cast<std::size_t>(color % BRIGHT_COLORS)];
+    return std::to_string((color >= BRIGHT_COLORS ? 90 : 30) + ansi);
+}
+
+std::string backgroundParameter(int color, ColorMode mode) {
+    if (mode == ColorMode::TrueColor) {
+        return rgbParameter(48, VGA_PALETTE[static_cast<std::size_t>(color)]);
+    }
+    return std::to_string(40 + VGA_TO_ANSI[static_cast<std::size_t>(color)]);
+}
+
+} // namespace
+
+ColorMode colorModeFor(const char* colorterm) {
+    const std::string_view value = colorterm == nullptr ? "" : colorterm;
+    return value == "truecolor" || value == "24bit" ? ColorMode::TrueColor
+                                                    : ColorMode::SixteenColors;
+}
+
+std::string penChange(std::optional<std::uint8_t> from, std::uint8_t to, ColorMode mode) {
+    std::string parameters;
+    if (!from) {
+        appendParameter(parameters, "0");
+    }
+    if (!from || foregroundOf(*from) != foregroundOf(to)) {
+        appendParameter(parameters, foregroundParameter(foregroundOf(to), mode));
+    }
+    if (!from || backgroundOf(*from) != backgroundOf(to)) {
+        appendParameter(parameters, backgroundParameter(backgroundOf(to), mode));
+    }
+    if (from ? blinkOf(*from) != blinkOf(to) : blinkOf(to)) {
+        appendParameter(parameters, std::to_string(blinkOf(to) ? SGR_BLINK : SGR_NO_BLINK));
+    }
+    return parameters.empty() ? std::string() : "\x1b[" + parameters + "m";
+}

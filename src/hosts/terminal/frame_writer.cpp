@@ -1,0 +1,198 @@
+#include "hosts/terminal/frame_writer.h"
+
+#include "hosts/terminal/cp437.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";
+constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
+// Back to the terminal's own colours, then the whole screen blank in them.
+constexpr std::string_view CLEAR_SCREEN = "\x1b[0m\x1b[2J";
+
+std::string csi(int count, char final) {
+    std::string out = "\x1b[";
+    if (count != 1) {
+        out += std::to_string(count);
+    }
+    out += final;
+    return out;
+}
+
+std::string absoluteMove(int column, int row) {
+    std::string out = "\x1b[";
+    if (row > 0 || column > 0) {
+        out += std::to_string(row + 1);
+    }
+    if (column > 0) {
+        out += ';' + std::to_string(column + 1);
+    }
+    out += 'H';
+    return out;
+}
+
+std::string horizontalMove(int from, int to) {
+    if (to > from) {
+        return csi(to - from, 'C');
+    }
+    if (to == from) {
+        return {};
+    }
+    std::string back = csi(from - to, 'D');
+    std::string fromStart = "\r" + (to > 0 ? csi(to, 'C') : std::string());
+    return fromStart.size() < back.size() ? fromStart : back;
+}
+
+std::string verticalMove(int from, int to) {
+    if (to > from) {
+        return csi(to - from, 'B');
+    }
+    return to < from ? csi(from - to, 'A') : std::string();
+}
+
+std::u32string widened(std::string_view ascii) {
+    return std::u32string(ascii.begin(), ascii.end());
+}
+
+std::u32string noticeLine(std::string_view prefix, TerminalSize size, std::string_view suffix) {
+    return widened(prefix) + widened(std::to_string(size.columns)) + U" × " +
+           widened(std::to_string(size.rows)) + widened(suffix);
+}
+
+} // namespace
+
+void FrameWriter::invalidate() {
+    shown_ = Shown::Unknown;
+    pen_.reset();
+    cursor_.reset();
+    cursorVisible_.reset();
+}
+
+std::string FrameWriter::update(const ConsoleFrame& frame, TerminalSize size) {
+    if (size != size_) {
+        invalidate();
+        size_ = size;
+    }
+    if (size.columns < SCREEN_COLUMNS || size.rows < SCREEN_ROWS) {
+        return shown_ == Shown::Notice ? std::string() : drawNotice();
+    }
+
+    std::string out;
+    const bool redraw = shown_ != Shown::Console;
+    if (redraw) {
+        beginCells(out);
+        out += CLEAR_SCREEN;
+        pen_.reset();
+        origin_ = {(size.columns - SCREEN_COLUMNS) / 2, (size.rows - SCREEN_ROWS) / 2};
+        shown_ = Shown::Console;
+    }
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+            const std::size_t offset = cellOffset(column, row);
+            const std::uint8_t character = frame.cells[offset];
+            const std::uint8_t attribute = frame.cells[offset + 1];
+            if (!redraw && cells_[offset] == character && cells_[offset + 1] == attribute) {
+                continue;
+            }
+            beginCells(out);
+            const Position position{origin_.column + column - 1, origin_.row + row - 1};
+            moveTo(out, position);
+            out += penChange(pen_, attribute, mode_);
+            pen_ = attribute;
+            appendUtf8(out, CP437_TO_UNICODE[character]);
+            // A character in the last column leaves the cursor waiting to wrap, where
+            // terminals disagree on what a relative move does.
+            if (position.column + 1 < size.columns) {
+                cursor_ = Position{position.column + 1, position.row};
+            } else {
+                cursor_.reset();
+            }
+        }
+    }
+    cells_ = frame.cells;
+    placeCursor(out, frame);
+    if (!out.empty()) {
+        out += SYNC_END;
+    }
+    return out;
+}
+
+std::string FrameWriter::drawNotice() {
+    std::string out;
+    beginCells(out);
+    out += CLEAR_SCREEN;
+    pen_.reset();
+    const std::u32string lines[] = {
+        noticeLine("This terminal is ", size_, "."),
+        noticeLine("The intro needs ", {SCREEN_COLUMNS, SCREEN_ROWS}, " or more."),
+    };
+    const int lineCount = static_cast<int>(std::size(lines));
+    const int top = std::max(0, (size_.rows - lineCount) / 2);
+    for (int index = 0; index < lineCount && top + index < size_.rows; ++index) {
+        const std::u32string& line = lines[index];
+        const int width = std::min(static_cast<int>(line.size()), size_.columns);
+        out += absoluteMove((size_.columns - width) / 2, top + index);
+        for (int at = 0; at < width; ++at) {
+            appendUtf8(out, line[static_cast<std::size_t>(at)]);
+        }
+    }
+    cursor_.reset();
+    out += SYNC_END;
+    shown_ = Shown::Notice;
+    return out;
+}
+
+void FrameWriter::beginUpdate(std::string& out) {
+    if (out.empty()) {
+        out += SYNC_BEGIN;
+    }
+}
+
+// A visible cursor would be seen hopping over the cells on a terminal that does not hold
+// the update back, so it is hidden while they are written.
+void FrameWriter::beginCells(std::string& out) {
+    beginUpdate(out);
+    if (cursorVisible_ != false) {
+        out += HIDE_CURSOR;
+        cursorVisible_ = false;
+    }
+}
+
+void FrameWriter::moveTo(std::string& out, Position target) {
+    if (cursor_ == target) {
+        return;
+    }
+    std::string move = absoluteMove(target.column, target.row);
+    if (cursor_) {
+        std::string relative =
+            verticalMove(cursor_->row, target.row) + horizontalMove(cursor_->column, target.column);
+        if (relative.size() < move.size()) {
+            move = std::move(relative);
+        }
+    }
+    out += move;
+    cursor_ = target;
+}
+
+void FrameWriter::placeCursor(std::string& out, const ConsoleFrame& frame) {
+    if (frame.cursorHidden) {
+        if (cursorVisible_ != false) {
+            beginUpdate(out);
+            out += HIDE_CURSOR;
+            cursorVisible_ = false;
+        }
+        return;
+    }
+    const Position target{origin_.column + frame.cursorColumn - 1,
+                          origin_.row + frame.cursorRow - 1};
+    if (cursorVisible_ == true && cursor_ == target) {
+        return;
+    }
+    beginUpdate(out);
+    moveTo(out, target);
+    if (cursorVisible_ != true) {
+        out += SHOW_CURSOR;
+        cursorVisible_ = true;
+    }
+}

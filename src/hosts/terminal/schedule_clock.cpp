@@ -1,0 +1,20 @@
+#include "hosts/terminal/schedule_clock.h"
+
+namespace {
+
+constexpr std::int64_t NS_PER_MS = 1'000'000;
+
+} // namespace
+
+std::int64_t ScheduleClock::deadlineNs(std::int64_t scheduleMs, std::int64_t nowNs) {
+    const std::int64_t deadline = originNs_ + scheduleMs * NS_PER_MS;
+    if (nowNs - deadline > STALL_NS) {
+        originNs_ = nowNs - scheduleMs * NS_PER_MS;
+        return nowNs;
+    }
+    return deadline;
+}
+
+std::int64_t ScheduleClock::scheduleMsAt(std::int64_t nowNs) const {
+    return (nowNs - originNs_) / NS_PER_MS;
+}

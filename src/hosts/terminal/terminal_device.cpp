@@ -1,0 +1,72 @@
+#include "hosts/terminal/terminal_device.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+TerminalDevice::TerminalDevice() {
+    const char* term = std::getenv("TERM");
+    if (term != nullptr && std::string_view(term) == "dumb") {
+        throw NoTerminal("no terminal to draw on (TERM=dumb)");
+    }
+    descriptor_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor_ < 0 || isatty(descriptor_) == 0) {
+        if (descriptor_ >= 0) {
+            close(descriptor_);
+        }
+        throw NoTerminal("no terminal to draw on");
+    }
+}
+
+TerminalDevice::~TerminalDevice() {
+    close(descriptor_);
+}
+
+TerminalSize TerminalDevice::size() const {
+    winsize window{};
+    if (ioctl(descriptor_, TIOCGWINSZ, &window) != 0) {
+        return {};
+    }
+    return {window.ws_col, window.ws_row};
+}
+
+bool TerminalDevice::writeAll(std::string_view bytes) const {
+    return writeWhole(descriptor_, bytes.data(), bytes.size());
+}
+
+bool TerminalDevice::readAvailable(std::vector<std::uint8_t>& into) const {
+    std::array<std::uint8_t, 256> buffer{};
+    for (;;) {
+        const ssize_t count = read(descriptor_, buffer.data(), buffer.size());
+        if (count > 0) {
+            into.insert(into.end(), buffer.begin(), buffer.begin() + count);
+            continue;
+        }
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        // Nothing more for now; a terminal that has hung up reads as the end of the file.
+        return count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
+
+bool writeWhole(int descriptor, const char* data, std::size_t length) noexcept {
+    while (length > 0) {
+        const ssize_t count = write(descriptor, data, length);
+        if (count > 0) {
+            data += count;
+            length -= static_cast<std::size_t>(count);
+        } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd writable{descriptor, POLLOUT, 0};
+            poll(&writable, 1, -1);
+        } else if (count == 0 || errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "hosts/terminal/terminal_size.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+// There is no terminal to show the intro on; what() says why in a few words.
+struct NoTerminal : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The process's controlling terminal, opened on its own so that keys come from it even
+// when standard input is redirected, and so that its non-blocking mode is the intro's
+// alone and not that of the shell's descriptors.
+class TerminalDevice {
+public:
+    // Throws NoTerminal without a controlling terminal, or when TERM says it cannot draw.
+    TerminalDevice();
+    ~TerminalDevice();
+    TerminalDevice(const TerminalDevice&) = delete;
+    TerminalDevice& operator=(const TerminalDevice&) = delete;
+
+    int descriptor() const { return descriptor_; }
+    TerminalSize size() const;
+    // Writes all of the bytes, waiting while the terminal is slow to take them; false
+    // when the terminal has gone.
+    bool writeAll(std::string_view bytes) const;
+    // Appends the bytes that have arrived, without waiting; false when the terminal has
+    // hung up.
+    bool readAvailable(std::vector<std::uint8_t>& into) const;
+
+private:
+    int descriptor_ = -1;
+};
+
+// The whole of a write, through interrupted and would-block writes; false when the file
+// refuses it. Safe to call from a signal handler.
+bool writeWhole(int descriptor, const char* data, std::size_t length) noexcept;

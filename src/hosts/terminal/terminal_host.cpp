@@ -1,0 +1,226 @@
+#include "hosts/terminal/terminal_host.h"
+
+#include "console/attribute.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <poll.h>
+
+namespace {
+
+// How long after an Escape the next byte may come and still be part of its sequence. A
+// terminal sends a key's sequence in one piece; a person cannot type that fast.
+constexpr std::int64_t ESCAPE_WAIT_NS = 50'000'000;
+constexpr std::int64_t NS_PER_S = 1'000'000'000;
+
+std::int64_t monotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * NS_PER_S + now.tv_nsec;
+}
+
+// Light grey blanks on black with the cursor on column 1 of row 25: the terminal's own
+// contents cannot be read back, so the console starts as a PC's screen after a command.
+StartupScreen blankGreyScreen() {
+    StartupScreen startup;
+    for (std::size_t offset = 0; offset < SCREEN_BYTES; offset += BYTES_PER_CELL) {
+        startup.memory[offset] = ' ';
+        startup.memory[offset + 1] = makeAttribute(7, 0);
+    }
+    startup.cursorColumn = 1;
+    startup.cursorRow = SCREEN_ROWS;
+    return startup;
+}
+
+} // namespace
+
+TerminalHost::TerminalHost(ToneSink& speaker)
+    : modes_(device_.descriptor()), speaker_(speaker),
+      writer_(colorModeFor(std::getenv("COLORTERM"))), clock_(monotonicNs()),
+      size_(device_.size()) {
+    const StartupScreen startup = blankGreyScreen();
+    frame_.cells = startup.memory;
+    frame_.cursorColumn = startup.cursorColumn;
+    frame_.cursorRow = startup.cursorRow;
+}
+
+StartupScreen TerminalHost::startupScreen() {
+    return blankGreyScreen();
+}
+
+void TerminalHost::show(const ScreenView& screen) {
+    frame_.cells = screen.memory;
+    frame_.cursorColumn = screen.cursorColumn;
+    frame_.cursorRow = screen.cursorRow;
+    frame_.cursorHidden = screen.cursorHidden;
+    redraw();
+}
+
+void TerminalHost::waitUntil(std::int64_t scheduleMs) {
+    for (;;) {
+        const std::int64_t nowNs = monotonicNs();
+        const std::int64_t deadlineNs = clock_.deadlineNs(scheduleMs, nowNs);
+        if (nowNs >= deadlineNs) {
+            return;
+        }
+        awaitEvents(deadlineNs);
+    }
+}
+
+void TerminalHost::collectInput(std::int64_t /*scheduleMs*/, KeyboardQueue& keyboard) {
+    awaitEvents(monotonicNs());
+    for (const KeyEvent& event : arrived_) {
+        switch (event.kind) {
+        case KeyEvent::Kind::Character:
+            keyboard.pushKey(event.code);
+            break;
+        case KeyEvent::Kind::Extended:
+            keyboard.pushExtendedKey(event.code);
+            break;
+        case KeyEvent::Kind::Break:
+            keyboard.pushBreak();
+            break;
+        case KeyEvent::Kind::Suspend:
+            break;
+        }
+    }
+    arrived_.clear();
+}
+
+std::int64_t TerminalHost::waitForInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) {
+    while (arrived_.empty()) {
+        awaitEvents(std::nullopt);
+    }
+    collectInput(scheduleMs, keyboard);
+    return std::max(scheduleMs, clock_.scheduleMsAt(monotonicNs()));
+}
+
+void TerminalHost::setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) {
+    speaker_.setTone(scheduleMs, pitchHz);
+}
+
+TimeOfDay TerminalHost::timeOfDay() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec,
+                     static_cast<int>(now.tv_nsec / 10'000'000)};
+}
+
+void TerminalHost::awaitEvents(std::optional<std::int64_t> untilNs) {
+    if (decoder_.holding()) {
+        const std::int64_t flushNs = heldSinceNs_ + ESCAPE_WAIT_NS;
+        untilNs = untilNs ? std::min(*untilNs, flushNs) : flushNs;
+    }
+    timespec timeout{};
+    if (untilNs) {
+        const std::int64_t waitNs = std::max<std::int64_t>(0, *untilNs - monotonicNs());
+        timeout = {static_cast<std::time_t>(waitNs / NS_PER_S),
+                   static_cast<long>(waitNs % NS_PER_S)};
+    }
+    pollfd terminal{device_.descriptor(), POLLIN, 0};
+    const int ready = ppoll(&terminal, 1, untilNs ? &timeout : nullptr, &signals_.sleepMask());
+    if (ready > 0) {
+        if ((terminal.revents & POLLIN) != 0) {
+            readKeys();
+        } else {
+            hangUp();
+        }
+    }
+    if (decoder_.holding() && monotonicNs() >= heldSinceNs_ + ESCAPE_WAIT_NS) {
+        std::vector<KeyEvent> events;
+        decoder_.flush(events);
+        takeEvents(events);
+    }
+    takeSignals();
+}
+
+void TerminalHost::readKeys() {
+    std::vector<std::uint8_t> bytes;
+    if (!device_.readAvailable(bytes)) {
+        hangUp();
+    }
+    std::vector<KeyEvent> events;
+    decoder_.feed(bytes, events);
+    if (decoder_.holding()) {
+        heldSinceNs_ = monotonicNs();
+    }
+    takeEvents(events);
+}
+
+void TerminalHost::takeEvents(const std::vector<KeyEvent>& events) {
+    for (const KeyEvent& event : events) {
+        if (event.kind == KeyEvent::Kind::Suspend) {
+            suspend();
+        } else {
+            arrived_.push_back(event);
+        }
+    }
+}
+
+void TerminalHost::takeSignals() {
+    if (signals_.takeInterrupt()) {
+        arrived_.push_back({KeyEvent::Kind::Break});
+    }
+    if (signals_.takeSuspend()) {
+        suspend();
+    }
+    if (signals_.takeContinue()) {
+        // Stopped and continued from outside: whatever ran meanwhile may have changed the
+        // modes and drawn over the screen.
+        modes_.reapply();
+        size_ = device_.size();
+        writer_.invalidate();
+        redraw();
+    }
+    if (signals_.takeResize()) {
+        size_ = device_.size();
+        writer_.invalidate();
+        redraw();
+    }
+}
+
+void TerminalHost::suspend() {
+    {
+        const FatalSignalHold hold;
+        modes_.leave();
+    }
+    signals_.stopProcessGroup();
+    bool entered = false;
+    {
+        const FatalSignalHold hold;
+        entered = modes_.enter();
+    }
+    if (!entered) {
+        hangUp();
+    }
+    size_ = device_.size();
+    writer_.invalidate();
+    redraw();
+}
+
+void TerminalHost::redraw() {
+    const std::string update = writer_.update(frame_, size_);
+    if (update.empty()) {
+        return;
+    }
+    bool written = false;
+    {
+        const FatalSignalHold hold;
+        written = device_.writeAll(update);
+    }
+    if (!written) {
+        hangUp();
+    }
+}
+
+void TerminalHost::hangUp() {
+    {
+        const FatalSignalHold hold;
+        modes_.leave();
+    }
+    endBySignal(SIGHUP);
+}

@@ -1,0 +1,177 @@
+#include "hosts/terminal/terminal_signals.h"
+
+#include "hosts/terminal/terminal_modes.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+// Handlers can reach nothing but static storage.
+volatile std::sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t suspendRequested = 0;
+volatile std::sig_atomic_t continued = 0;
+volatile std::sig_atomic_t resized = 0;
+
+// A crash by stack overflow has no stack left to run its handler on.
+constexpr std::size_t ALTERNATE_STACK_BYTES = 64 * 1024;
+alignas(16) char alternateStack[ALTERNATE_STACK_BYTES];
+
+void noteSignal(int signal) {
+    switch (signal) {
+    case SIGINT:
+        interrupted = 1;
+        break;
+    case SIGTSTP:
+        suspendRequested = 1;
+        break;
+    case SIGCONT:
+        continued = 1;
+        break;
+    case SIGWINCH:
+        resized = 1;
+        break;
+    default:
+        break;
+    }
+}
+
+// Installed with SA_RESETHAND: the raise is held until the handler returns and then
+// takes the default action.
+void putBackAndEnd(int signal) {
+    const int savedErrno = errno;
+    restoreTerminalForSignal();
+    errno = savedErrno;
+    raise(signal);
+}
+
+bool take(volatile std::sig_atomic_t& flag) {
+    const bool set = flag != 0;
+    flag = 0;
+    return set;
+}
+
+sigset_t fatalHeldSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGQUIT);
+    return set;
+}
+
+} // namespace
+
+TerminalSignals::TerminalSignals() {
+    stack_t stack{};
+    stack.ss_sp = alternateStack;
+    stack.ss_size = sizeof alternateStack;
+    sigaltstack(&stack, &previousAlternateStack_);
+
+    sigset_t noted;
+    sigemptyset(&noted);
+    for (const int signal : NOTED) {
+        sigaddset(&noted, signal);
+    }
+    sigprocmask(SIG_BLOCK, &noted, &previousMask_);
+    sleepMask_ = previousMask_;
+    for (const int signal : NOTED) {
+        sigdelset(&sleepMask_, signal);
+    }
+
+    struct sigaction noting {};
+    noting.sa_handler = noteSignal;
+    sigfillset(&noting.sa_mask);
+    for (std::size_t index = 0; index < std::size(NOTED); ++index) {
+        sigaction(NOTED[index], nullptr, &previousNoted_[index]);
+        // A Ctrl-C the shell told the program to ignore stays ignored; the key is still
+        // the console's Ctrl-Break.
+        if (NOTED[index] == SIGINT && previousNoted_[index].sa_handler == SIG_IGN) {
+            continue;
+        }
+        sigaction(NOTED[index], &noting, nullptr);
+    }
+
+    struct sigaction ending {};
+    ending.sa_handler = putBackAndEnd;
+    ending.sa_flags = SA_RESETHAND | SA_ONSTACK;
+    sigfillset(&ending.sa_mask);
+    for (std::size_t index = 0; index < std::size(FATAL); ++index) {
+        sigaction(FATAL[index], nullptr, &previousFatal_[index]);
+        // Under nohup and the like a hang-up is ignored on purpose, and stays so.
+        if (previousFatal_[index].sa_handler == SIG_IGN) {
+            continue;
+        }
+        sigaction(FATAL[index], &ending, nullptr);
+    }
+}
+
+TerminalSignals::~TerminalSignals() {
+    for (std::size_t index = 0; index < std::size(FATAL); ++index) {
+        sigaction(FATAL[index], &previousFatal_[index], nullptr);
+    }
+    for (std::size_t index = 0; index < std::size(NOTED); ++index) {
+        sigaction(NOTED[index], &previousNoted_[index], nullptr);
+    }
+    sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
+    sigaltstack(&previousAlternateStack_, nullptr);
+}
+
+bool TerminalSignals::takeInterrupt() {
+    return take(interrupted);
+}
+
+bool TerminalSignals::takeSuspend() {
+    return take(suspendRequested);
+}
+
+bool TerminalSignals::takeContinue() {
+    return take(continued);
+}
+
+bool TerminalSignals::takeResize() {
+    return take(resized);
+}
+
+void TerminalSignals::stopProcessGroup() {
+    struct sigaction stopping {};
+    stopping.sa_handler = SIG_DFL;
+    struct sigaction noting {};
+    sigaction(SIGTSTP, &stopping, &noting);
+    // The whole group, as the terminal would: when the intro runs under make, make stops
+    // too and the shell sees the job stopped.
+    kill(0, SIGTSTP);
+    sigset_t letThrough;
+    sigemptyset(&letThrough);
+    sigaddset(&letThrough, SIGTSTP);
+    sigaddset(&letThrough, SIGCONT);
+    sigset_t held;
+    sigprocmask(SIG_UNBLOCK, &letThrough, &held);
+    // Stopped here; SIGCONT's handler has run by the time the mask is back.
+    sigprocmask(SIG_SETMASK, &held, nullptr);
+    sigaction(SIGTSTP, &noting, nullptr);
+    suspendRequested = 0;
+    continued = 0;
+}
+
+FatalSignalHold::FatalSignalHold() {
+    const sigset_t held = fatalHeldSet();
+    sigprocmask(SIG_BLOCK, &held, &previousMask_);
+}
+
+FatalSignalHold::~FatalSignalHold() {
+    sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
+}
+
+void endBySignal(int signal) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigaction(signal, &byDefault, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    std::_Exit(128 + signal);
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+struct TerminalSize {
+    int columns = 0;
+    int rows = 0;
+
+    friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
+};
