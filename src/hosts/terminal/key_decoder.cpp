@@ -131,6 +131,14 @@ std::size_t utf8Length(std::uint8_t lead) {
 
 void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::vector<KeyEvent>& events) {
     for (const std::uint8_t byte : bytes) {
+        if (skippingSequence_) {
+            // The rest of an overlong sequence, up to and with its final byte.
+            if (byte >= 0x20 && byte <= 0x7E) {
+                skippingSequence_ = byte <= 0x3F;
+                continue;
+            }
+            skippingSequence_ = false;
+        }
         held_ += static_cast<char>(byte);
         while (!held_.empty() && decodeOne(events)) {
         }
@@ -181,6 +189,7 @@ bool KeyDecoder::decodeOne(std::vector<KeyEvent>& events) {
             if (at == held_.size()) {
                 if (held_.size() > LONGEST_SEQUENCE) {
                     held_.clear();
+                    skippingSequence_ = true;
                     return true;
                 }
                 return false;

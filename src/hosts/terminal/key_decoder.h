@@ -54,4 +54,5 @@ private:
     bool decodeOne(std::vector<KeyEvent>& events);
 
     std::string held_;
+    bool skippingSequence_ = false;
 };

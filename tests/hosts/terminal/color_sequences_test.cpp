@@ -1,0 +1,61 @@
+#include "console/attribute.h"
+#include "hosts/terminal/color_sequences.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ColorSequences, ModeFromColorterm) {
+    EXPECT_EQ(colorModeFor("truecolor"), ColorMode::TrueColor);
+    EXPECT_EQ(colorModeFor("24bit"), ColorMode::TrueColor);
+    EXPECT_EQ(colorModeFor(nullptr), ColorMode::SixteenColors);
+    EXPECT_EQ(colorModeFor(""), ColorMode::SixteenColors);
+    EXPECT_EQ(colorModeFor("yes"), ColorMode::SixteenColors);
+}
+
+// Each VGA colour by its ANSI name: blue is ANSI 4, brown is yellow (3), the bright half
+// is 90-97.
+TEST(ColorSequences, SixteenColorsInVgaToAnsiOrder) {
+    const int foreground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+    const int background[8] = {40, 44, 42, 46, 41, 45, 43, 47};
+    for (int color = 0; color < 16; ++color) {
+        EXPECT_EQ(
+            penChange(std::nullopt, makeAttribute(color, color & 7), ColorMode::SixteenColors),
+            "\x1b[0;" + std::to_string(foreground[color]) + ';' +
+                std::to_string(background[color & 7]) + 'm')
+            << color;
+    }
+}
+
+TEST(ColorSequences, ChangesNameOnlyWhatDiffers) {
+    const auto attr = [](int fg, int bg, bool blink = false) {
+        return makeAttribute(fg, bg, blink);
+    };
+    const ColorMode TRUE_COLOR = ColorMode::TrueColor;
+    const ColorMode SIXTEEN = ColorMode::SixteenColors;
+    const struct {
+        std::optional<std::uint8_t> from;
+        std::uint8_t to;
+        ColorMode mode;
+        std::string expected;
+    } cases[] = {
+        {attr(1, 7), attr(1, 7), SIXTEEN, ""},
+        {attr(1, 7), attr(1, 7), TRUE_COLOR, ""},
+        {attr(7, 0), attr(14, 0), SIXTEEN, "\x1b[93m"},
+        {attr(7, 0), attr(7, 6), SIXTEEN, "\x1b[43m"},
+        {attr(7, 0), attr(7, 0, true), SIXTEEN, "\x1b[5m"},
+        {attr(7, 0, true), attr(7, 0), SIXTEEN, "\x1b[25m"},
+        {attr(7, 0), attr(12, 1), SIXTEEN, "\x1b[91;44m"},
+        {attr(7, 0), attr(12, 0), TRUE_COLOR, "\x1b[38;2;255;85;85m"},
+        {attr(7, 0), attr(7, 6), TRUE_COLOR, "\x1b[48;2;170;85;0m"},
+        {std::nullopt, attr(1, 7), TRUE_COLOR, "\x1b[0;38;2;0;0;170;48;2;170;170;170m"},
+        {std::nullopt, attr(15, 4, true), SIXTEEN, "\x1b[0;97;41;5m"},
+        {std::nullopt, attr(0, 0), TRUE_COLOR, "\x1b[0;38;2;0;0;0;48;2;0;0;0m"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(penChange(c.from, c.to, c.mode), c.expected)
+            << (c.from ? int(*c.from) : -1) << " -> " << int(c.to);
+    }
+}
+
+} // namespace

@@ -1,0 +1,239 @@
+#include "console/attribute.h"
+#include "hosts/terminal/cp437.h"
+#include "hosts/terminal/emulated_terminal.h"
+#include "hosts/terminal/frame_writer.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr TerminalSize CONSOLE_SIZE{SCREEN_COLUMNS, SCREEN_ROWS};
+const std::uint8_t GREY = makeAttribute(7, 0);
+
+ConsoleFrame greyFrame() {
+    ConsoleFrame frame;
+    for (std::size_t offset = 0; offset < SCREEN_BYTES; offset += BYTES_PER_CELL) {
+        frame.cells[offset] = ' ';
+        frame.cells[offset + 1] = GREY;
+    }
+    frame.cursorHidden = true;
+    return frame;
+}
+
+void setCell(ConsoleFrame& frame, int column, int row, std::uint8_t character,
+             std::uint8_t attribute) {
+    frame.cells[cellOffset(column, row)] = character;
+    frame.cells[cellOffset(column, row) + 1] = attribute;
+}
+
+ShownColor vga(int color) {
+    const Rgb& rgb = VGA_PALETTE[static_cast<std::size_t>(color)];
+    return {rgb.red, rgb.green, rgb.blue};
+}
+
+// Every cell of the console where it belongs on the terminal, blanks around it, and the
+// cursor as the console has it.
+void expectShows(const EmulatedTerminal& terminal, const ConsoleFrame& frame, TerminalSize size) {
+    const int left = (size.columns - SCREEN_COLUMNS) / 2;
+    const int top = (size.rows - SCREEN_ROWS) / 2;
+    int wrong = 0;
+    for (int row = 0; row < size.rows; ++row) {
+        for (int column = 0; column < size.columns; ++column) {
+            const int consoleColumn = column - left + 1;
+            const int consoleRow = row - top + 1;
+            if (consoleColumn < 1 || consoleColumn > SCREEN_COLUMNS || consoleRow < 1 ||
+                consoleRow > SCREEN_ROWS) {
+                wrong += terminal.characterAt(column, row) != U' ';
+                continue;
+            }
+            const std::size_t offset = cellOffset(consoleColumn, consoleRow);
+            const std::uint8_t attribute = frame.cells[offset + 1];
+            const bool right =
+                terminal.characterAt(column, row) == CP437_TO_UNICODE[frame.cells[offset]] &&
+                terminal.foregroundAt(column, row) == vga(foregroundOf(attribute)) &&
+                terminal.backgroundAt(column, row) == vga(backgroundOf(attribute)) &&
+                terminal.blinkAt(column, row) == blinkOf(attribute);
+            if (!right && wrong++ < 5) {
+                ADD_FAILURE() << "cell " << consoleColumn << "," << consoleRow;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(terminal.cursorVisible(), !frame.cursorHidden);
+    if (!frame.cursorHidden) {
+        EXPECT_EQ(terminal.cursorColumn(), left + frame.cursorColumn - 1);
+        EXPECT_EQ(terminal.cursorRow(), top + frame.cursorRow - 1);
+    }
+}
+
+struct Setting {
+    ColorMode mode;
+    TerminalSize size;
+};
+
+class FrameWriterOnTerminal : public testing::TestWithParam<Setting> {};
+
+// Random frames, from a few cells to all of them changing, with the cursor moving,
+// showing and hiding: after every update the emulator shows exactly the frame, and
+// every update is empty or one synchronized block.
+TEST_P(FrameWriterOnTerminal, ShowsEveryFrameExactly) {
+    const Setting setting = GetParam();
+    EmulatedTerminal terminal(setting.size.columns, setting.size.rows);
+    FrameWriter writer(setting.mode);
+    std::mt19937 random(2026);
+    const auto below = [&random](int n) { return static_cast<int>(random() % n); };
+    const int changedCells[] = {0, 1, 2, 7, 80, 2000};
+
+    ConsoleFrame frame = greyFrame();
+    for (int step = 0; step < 150; ++step) {
+        const int changes = changedCells[below(std::size(changedCells))];
+        for (int change = 0; change < changes; ++change) {
+            setCell(frame, below(SCREEN_COLUMNS) + 1, below(SCREEN_ROWS) + 1,
+                    static_cast<std::uint8_t>(below(256)), static_cast<std::uint8_t>(below(256)));
+        }
+        if (below(4) == 0) {
+            frame.cursorHidden = !frame.cursorHidden;
+        }
+        if (below(3) == 0) {
+            frame.cursorColumn = below(SCREEN_COLUMNS) + 1;
+            frame.cursorRow = below(SCREEN_ROWS) + 1;
+        }
+        const std::string update = writer.update(frame, setting.size);
+        if (!update.empty()) {
+            EXPECT_EQ(update.find(SYNC_BEGIN), 0u);
+            EXPECT_EQ(update.find(SYNC_BEGIN, 1), std::string::npos);
+            EXPECT_EQ(update.rfind(SYNC_END), update.size() - SYNC_END.size());
+        }
+        terminal.feed(update);
+        expectShows(terminal, frame, setting.size);
+        if (testing::Test::HasFailure()) {
+            FAIL() << "at step " << step;
+        }
+    }
+    EXPECT_EQ(writer.update(frame, setting.size), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, FrameWriterOnTerminal,
+                         testing::Values(Setting{ColorMode::TrueColor, {80, 25}},
+                                         Setting{ColorMode::SixteenColors, {80, 25}},
+                                         Setting{ColorMode::TrueColor, {100, 30}},
+                                         Setting{ColorMode::SixteenColors, {81, 26}}));
+
+// After a first full drawing of grey blanks (which leaves the cursor waiting to wrap in
+// the last cell), each change and the exact bytes it takes.
+TEST(FrameWriter, WritesOnlyWhatChanged) {
+    const std::string BEGIN(SYNC_BEGIN);
+    const std::string END(SYNC_END);
+    const struct {
+        const char* what;
+        TerminalSize size;
+        std::vector<std::tuple<int, int, std::uint8_t, std::uint8_t>> cells;
+        std::string expected;
+    } cases[] = {
+        {"nothing", CONSOLE_SIZE, {}, ""},
+        {"a cell changed back to what it was", CONSOLE_SIZE, {{10, 5, ' ', GREY}}, ""},
+        {"one cell", CONSOLE_SIZE, {{10, 5, 'X', GREY}}, BEGIN + "\x1b[5;10HX" + END},
+        {"neighbours, one move",
+         CONSOLE_SIZE,
+         {{10, 5, 'X', GREY}, {11, 5, 'Y', GREY}},
+         BEGIN + "\x1b[5;10HXY" + END},
+        {"a gap on the row",
+         CONSOLE_SIZE,
+         {{10, 5, 'X', GREY}, {14, 5, 'Y', GREY}},
+         BEGIN + "\x1b[5;10HX\x1b[3CY" + END},
+        {"the row below, moved by the shorter way",
+         CONSOLE_SIZE,
+         {{10, 5, 'X', GREY}, {10, 6, 'Y', GREY}},
+         BEGIN + "\x1b[5;10HX\x1b[B\x1b[DY" + END},
+        {"back to the row's start",
+         CONSOLE_SIZE,
+         {{10, 5, 'X', GREY}, {1, 6, 'Y', GREY}},
+         BEGIN + "\x1b[5;10HX\x1b[6HY" + END},
+        {"colour only where it changes",
+         CONSOLE_SIZE,
+         {{10, 5, 'X', makeAttribute(14, 0)},
+          {11, 5, 'Y', makeAttribute(14, 0)},
+          {12, 5, 'Z', GREY}},
+         BEGIN + "\x1b[5;10H\x1b[93mXY\x1b[37mZ" + END},
+        {"a block glyph", CONSOLE_SIZE, {{1, 1, 219, GREY}}, BEGIN + "\x1b[H\xE2\x96\x88" + END},
+        {"centred on a larger terminal",
+         {100, 30},
+         {{1, 1, 'X', GREY}},
+         BEGIN + "\x1b[3;11HX" + END},
+    };
+    for (const auto& c : cases) {
+        FrameWriter writer(ColorMode::SixteenColors);
+        ConsoleFrame frame = greyFrame();
+        writer.update(frame, c.size);
+        for (const auto& [column, row, character, attribute] : c.cells) {
+            setCell(frame, column, row, character, attribute);
+        }
+        EXPECT_EQ(writer.update(frame, c.size), c.expected) << c.what;
+    }
+}
+
+TEST(FrameWriter, ShowsTheCursorAndHidesItWhileWriting) {
+    FrameWriter writer(ColorMode::SixteenColors);
+    ConsoleFrame frame = greyFrame();
+    writer.update(frame, CONSOLE_SIZE);
+
+    frame.cursorHidden = false;
+    frame.cursorColumn = 1;
+    frame.cursorRow = 25;
+    EXPECT_EQ(writer.update(frame, CONSOLE_SIZE),
+              std::string(SYNC_BEGIN) + "\x1b[25H\x1b[?25h" + std::string(SYNC_END));
+    EXPECT_EQ(writer.update(frame, CONSOLE_SIZE), "");
+
+    setCell(frame, 10, 5, 'X', GREY);
+    EXPECT_EQ(writer.update(frame, CONSOLE_SIZE), std::string(SYNC_BEGIN) +
+                                                      "\x1b[?25l\x1b[5;10HX\x1b[25H\x1b[?25h" +
+                                                      std::string(SYNC_END));
+
+    frame.cursorHidden = true;
+    EXPECT_EQ(writer.update(frame, CONSOLE_SIZE),
+              std::string(SYNC_BEGIN) + "\x1b[?25l" + std::string(SYNC_END));
+}
+
+// A shell drew over the screen while the intro was stopped; invalidating redraws all.
+TEST(FrameWriter, RedrawsEverythingAfterInvalidate) {
+    EmulatedTerminal terminal(80, 25);
+    FrameWriter writer(ColorMode::TrueColor);
+    ConsoleFrame frame = greyFrame();
+    setCell(frame, 40, 12, 'Q', makeAttribute(12, 1, true));
+    terminal.feed(writer.update(frame, CONSOLE_SIZE));
+    terminal.feed("\x1b[0m\x1b[H\x1b[2J$ fg\r\n");
+    writer.invalidate();
+    terminal.feed(writer.update(frame, CONSOLE_SIZE));
+    expectShows(terminal, frame, CONSOLE_SIZE);
+}
+
+TEST(FrameWriter, NoticeOnTooSmallTerminalUntilItIsLargeEnough) {
+    EmulatedTerminal terminal(80, 24);
+    FrameWriter writer(ColorMode::TrueColor);
+    ConsoleFrame frame = greyFrame();
+    terminal.feed(writer.update(frame, {80, 24}));
+    const int top = (24 - 2) / 2;
+    EXPECT_EQ(terminal.text(27, top, 26), "This terminal is 80 × 24. ");
+    EXPECT_EQ(terminal.text(24, top + 1, 32), "The intro needs 80 × 25 or more.");
+
+    // The intro runs on underneath; the notice stays as it is.
+    setCell(frame, 1, 1, 'X', GREY);
+    EXPECT_EQ(writer.update(frame, {80, 24}), "");
+
+    terminal.resize(80, 25);
+    terminal.feed(writer.update(frame, CONSOLE_SIZE));
+    expectShows(terminal, frame, CONSOLE_SIZE);
+}
+
+TEST(FrameWriter, NoticeIsCutToATinyTerminal) {
+    EmulatedTerminal terminal(12, 1);
+    FrameWriter writer(ColorMode::SixteenColors);
+    terminal.feed(writer.update(greyFrame(), {12, 1}));
+    EXPECT_EQ(terminal.text(0, 0, 12), "This termina");
+}
+
+} // namespace
