@@ -4,6 +4,7 @@
 #include "hosts/terminal/frame_writer.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -74,6 +75,11 @@ struct Setting {
     ColorMode mode;
     TerminalSize size;
 };
+
+void PrintTo(const Setting& setting, std::ostream* out) {
+    *out << (setting.mode == ColorMode::TrueColor ? "24-bit colour, " : "16 colours, ")
+         << setting.size.columns << " x " << setting.size.rows;
+}
 
 class FrameWriterOnTerminal : public testing::TestWithParam<Setting> {};
 

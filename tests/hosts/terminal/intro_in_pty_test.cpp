@@ -1,0 +1,243 @@
+// The built intro in a real pseudo-terminal: what a terminal shows of it, and every way
+// out of it. These run in real time, a second or two each.
+#include "driver/screen_routines.h"
+#include "pty_session.h"
+
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto PATIENCE = 10s;
+const std::vector<std::string> XTERM = {"TERM=xterm-256color", "COLORTERM"};
+// Written to the emulator before the intro starts: what the user's screen held.
+const std::string SHELL_SCREEN = "$ ./intro";
+
+struct Placement {
+    int left;
+    int top;
+};
+
+Placement centred(TerminalSize size) {
+    return {(size.columns - 80) / 2, (size.rows - 25) / 2};
+}
+
+bool showsTitle(PtySession& session, Placement at) {
+    const int column = at.left + 40 - static_cast<int>(TITLE_LINE.size()) / 2 - 1;
+    return session.screen().text(column, at.top + 1, static_cast<int>(TITLE_LINE.size())) ==
+           TITLE_LINE;
+}
+
+bool modesEqual(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// The user's terminal as it was: its modes, the primary screen with what it held, the
+// cursor visible.
+void expectTerminalBack(PtySession& session) {
+    EXPECT_TRUE(modesEqual(session.modesNow(), session.modesBefore()));
+    EXPECT_FALSE(session.screen().alternateScreen());
+    EXPECT_TRUE(session.screen().cursorVisible());
+    EXPECT_EQ(session.screen().text(0, 0, static_cast<int>(SHELL_SCREEN.size())), SHELL_SCREEN);
+}
+
+void startOnShell(PtySession& session) {
+    session.screen().feed(SHELL_SCREEN + "\r\n");
+    session.start();
+}
+
+struct Colors {
+    const char* what;
+    std::vector<std::string> environment;
+    bool trueColor;
+};
+
+void PrintTo(const Colors& colors, std::ostream* out) {
+    *out << colors.what;
+}
+
+class IntroShows : public testing::TestWithParam<Colors> {};
+
+TEST_P(IntroShows, TheMainShowCentred) {
+    const TerminalSize size{100, 30};
+    PtySession session(INTRO_PATH, size, GetParam().environment);
+    startOnShell(session);
+    const Placement at = centred(size);
+    ASSERT_TRUE(session.pumpUntil([&] { return showsTitle(session, at); }, PATIENCE));
+    EmulatedTerminal& screen = session.screen();
+    EXPECT_TRUE(screen.alternateScreen());
+    EXPECT_FALSE(screen.cursorVisible());
+    // Blue on light grey, by the palette's values or by ANSI blue on white.
+    const int titleColumn = at.left + 21;
+    EXPECT_EQ(screen.foregroundAt(titleColumn, at.top + 1), (ShownColor{0, 0, 0xAA}));
+    EXPECT_EQ(screen.backgroundAt(titleColumn, at.top + 1), (ShownColor{0xAA, 0xAA, 0xAA}));
+    EXPECT_EQ(session.output().find("\x1b[38;2;") != std::string::npos, GetParam().trueColor);
+    // The scroller enters on row 24 from the right, and the rest is black.
+    ASSERT_TRUE(session.pumpUntil(
+        [&] { return screen.text(at.left + 71, at.top + 23, 8) == "T.u.M. p"; }, PATIENCE));
+    EXPECT_EQ(screen.text(at.left, at.top + 23, 1), " ");
+    EXPECT_EQ(screen.backgroundAt(at.left + 40, at.top + 12), (ShownColor{0, 0, 0}));
+    EXPECT_EQ(screen.text(0, 0, size.columns), std::string(size.columns, ' '));
+
+    session.type(" ");
+    ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
+    EXPECT_TRUE(exitedWith(session.endStatus(), 0));
+    expectTerminalBack(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, IntroShows,
+    testing::Values(Colors{"TrueColor", {"TERM=xterm-256color", "COLORTERM=truecolor"}, true},
+                    Colors{"SixteenColors", {"TERM=xterm", "COLORTERM"}, false}),
+    [](const testing::TestParamInfo<Colors>& param) { return std::string(param.param.what); });
+
+// A key ends the intro: it is seen at the end of the tune step it came in, and then the
+// curtain wipe takes its 25 steps of 20 ms; the intro cannot end sooner than that. Its
+// standard input is /dev/null, so the key can only have come from the terminal.
+TEST(IntroInPty, AKeyEndsItWithExitCodeZero) {
+    PtySession session(INTRO_PATH, {80, 25}, XTERM);
+    startOnShell(session);
+    ASSERT_TRUE(session.pumpUntil([&] { return showsTitle(session, {0, 0}); }, PATIENCE));
+    const auto pressed = PtySession::Clock::now();
+    session.type("x");
+    ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
+    EXPECT_TRUE(exitedWith(session.endStatus(), 0));
+    EXPECT_GE(session.endedAt() - pressed, 500ms);
+    expectTerminalBack(session);
+}
+
+struct WayOut {
+    const char* what;
+    std::function<void(PtySession&)> act;
+    std::function<bool(std::optional<int>)> ended;
+};
+
+void PrintTo(const WayOut& wayOut, std::ostream* out) {
+    *out << wayOut.what;
+}
+
+class IntroEnds : public testing::TestWithParam<WayOut> {};
+
+TEST_P(IntroEnds, AndTheTerminalIsBack) {
+    PtySession session(INTRO_PATH, {80, 25}, XTERM);
+    startOnShell(session);
+    ASSERT_TRUE(session.pumpUntil([&] { return showsTitle(session, {0, 0}); }, PATIENCE));
+    GetParam().act(session);
+    ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
+    EXPECT_TRUE(GetParam().ended(session.endStatus())) << *session.endStatus();
+    expectTerminalBack(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, IntroEnds,
+    testing::Values(WayOut{"CtrlC", [](PtySession& s) { s.type("\x03"); },
+                           [](std::optional<int> status) { return exitedWith(status, 255); }},
+                    WayOut{"Sigint", [](PtySession& s) { s.signalProgram(SIGINT); },
+                           [](std::optional<int> status) { return exitedWith(status, 255); }},
+                    WayOut{"Sigterm", [](PtySession& s) { s.signalProgram(SIGTERM); },
+                           [](std::optional<int> status) { return killedBy(status, SIGTERM); }},
+                    WayOut{"Sighup", [](PtySession& s) { s.signalProgram(SIGHUP); },
+                           [](std::optional<int> status) { return killedBy(status, SIGHUP); }},
+                    WayOut{"Sigquit", [](PtySession& s) { s.signalProgram(SIGQUIT); },
+                           [](std::optional<int> status) { return killedBy(status, SIGQUIT); }},
+                    WayOut{"Crash", [](PtySession& s) { s.signalProgram(SIGSEGV); },
+                           [](std::optional<int> status) { return killedBy(status, SIGSEGV); }}),
+    [](const testing::TestParamInfo<WayOut>& param) { return std::string(param.param.what); });
+
+TEST(IntroInPty, HangUpEndsItByHangUp) {
+    PtySession session(INTRO_PATH, {80, 25}, XTERM);
+    session.start();
+    ASSERT_TRUE(session.pumpUntil([&] { return showsTitle(session, {0, 0}); }, PATIENCE));
+    session.hangUp();
+    ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
+    EXPECT_TRUE(killedBy(session.endStatus(), SIGHUP)) << *session.endStatus();
+}
+
+TEST(IntroInPty, CtrlZGivesTheTerminalBackAndFgRedraws) {
+    PtySession session(INTRO_PATH, {80, 25}, XTERM);
+    startOnShell(session);
+    ASSERT_TRUE(session.pumpUntil([&] { return showsTitle(session, {0, 0}); }, PATIENCE));
+    session.type("\x1a");
+    ASSERT_TRUE(session.pumpUntil([&] { return session.stopped(); }, PATIENCE));
+    expectTerminalBack(session);
+
+    session.continueJob();
+    ASSERT_TRUE(session.pumpUntil(
+        [&] {
+            return session.screen().alternateScreen() && showsTitle(session, {0, 0});
+        },
+        PATIENCE));
+    session.type("x");
+    ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
+    EXPECT_TRUE(exitedWith(session.endStatus(), 0));
+    expectTerminalBack(session);
+}
+
+TEST(IntroInPty, TooSmallANoticeThenTheScreenWhenResized) {
+    PtySession session(INTRO_PATH, {80, 24}, XTERM);
+    session.start();
+    ASSERT_TRUE(session.pumpUntil(
+        [&] { return session.screen().text(27, 11, 25) == "This terminal is 80 × 24."; },
+        PATIENCE));
+    EXPECT_EQ(session.screen().text(24, 12, 32), "The intro needs 80 × 25 or more.");
+
+    session.resize({80, 25});
+    ASSERT_TRUE(session.pumpUntil([&] { return showsTitle(session, {0, 0}); }, PATIENCE));
+    session.resize({90, 27});
+    ASSERT_TRUE(session.pumpUntil(
+        [&] {
+            return showsTitle(session, centred({90, 27}));
+        },
+        PATIENCE));
+    session.type("x");
+    ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
+    EXPECT_TRUE(exitedWith(session.endStatus(), 0));
+}
+
+TEST(IntroInPty, DumbTerminalIsNoTerminal) {
+    PtySession session(INTRO_PATH, {80, 25}, {"TERM=dumb"});
+    session.start();
+    ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
+    EXPECT_TRUE(exitedWith(session.endStatus(), 1));
+    session.pumpUntil([&] { return session.output().find('\n') != std::string::npos; }, 1s);
+    EXPECT_EQ(session.output(), "intro: no terminal to draw on (TERM=dumb)\r\n");
+}
+
+TEST(IntroWithoutTerminal, SaysSoAndExitsWithOne) {
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid(); // a session of its own has no controlling terminal
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(errors[1], STDERR_FILENO);
+        execl(INTRO_PATH, INTRO_PATH, nullptr);
+        _exit(127);
+    }
+    close(errors[1]);
+    std::string message;
+    char buffer[256];
+    ssize_t count = 0;
+    while ((count = read(errors[0], buffer, sizeof buffer)) > 0) {
+        message.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(errors[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(exitedWith(status, 1));
+    EXPECT_EQ(message, "intro: no terminal to draw on\n");
+}
+
+} // namespace
