@@ -23,6 +23,16 @@ build: deps $(BUILD_DIR)/build.ninja
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+.PHONY: run bench
+
+# The intro in this terminal.
+run: build
+	$(BUILD_DIR)/src/app/intro
+
+# The terminal front end in a pseudo-terminal to the end of the first scroller pass.
+bench: build
+	$(BUILD_DIR)/tools/bench/intro-terminal-bench $(BUILD_DIR)/src/app/intro
+
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DINTRO_SANITIZE=ON \

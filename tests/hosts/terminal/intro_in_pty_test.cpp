@@ -102,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Colors>& param) { return std::string(param.param.what); });
 
 // A key ends the intro: it is seen at the end of the tune step it came in, and then the
-// curtain wipe takes its 25 steps of 20 ms; the intro cannot end sooner than that. Its
+// curtain wipe takes its 25 steps of 20 ms. The schedule may run up to a stall (100 ms)
+// behind the clock, so the intro cannot end sooner than 400 ms after the key. Its
 // standard input is /dev/null, so the key can only have come from the terminal.
 TEST(IntroInPty, AKeyEndsItWithExitCodeZero) {
     PtySession session(INTRO_PATH, {80, 25}, XTERM);
@@ -112,7 +113,7 @@ TEST(IntroInPty, AKeyEndsItWithExitCodeZero) {
     session.type("x");
     ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
     EXPECT_TRUE(exitedWith(session.endStatus(), 0));
-    EXPECT_GE(session.endedAt() - pressed, 500ms);
+    EXPECT_GE(session.endedAt() - pressed, 400ms);
     expectTerminalBack(session);
 }
 
