@@ -3,6 +3,8 @@
 set -eu
 
 packages="cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-dev pkg-config"
+# The terminal front end's tests check its output on libvterm.
+packages="$packages libvterm-dev"
 
 missing=""
 for package in $packages; do
