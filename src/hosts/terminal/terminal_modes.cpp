@@ -11,8 +11,10 @@ namespace {
 // The alternate screen, with the cursor saved and the screen cleared on the way in.
 constexpr std::string_view ENTER_SEQUENCE = "\x1b[?1049h";
 // Ends any update the terminal might be holding back, then the terminal's own colours,
-// the cursor shown and the primary screen back with the cursor where it was.
-constexpr std::string_view LEAVE_SEQUENCE = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+// the cursor shown and the primary screen back with the cursor where it was. The
+// alternate screen is cleared first: tmux, after a resize, carries what is left on it
+// over into the primary screen's lines.
+constexpr std::string_view LEAVE_SEQUENCE = "\x1b[?2026l\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
 
 // What a signal handler needs to put the terminal back; a handler can reach nothing but
 // static storage, and only one TerminalModes holds the terminal at a time.
