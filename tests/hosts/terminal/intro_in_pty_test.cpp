@@ -186,7 +186,7 @@ TEST(IntroInPty, CtrlZGivesTheTerminalBackAndFgRedraws) {
 
 TEST(IntroInPty, TooSmallANoticeThenTheScreenWhenResized) {
     PtySession session(INTRO_PATH, {80, 24}, XTERM);
-    session.start();
+    startOnShell(session);
     ASSERT_TRUE(session.pumpUntil(
         [&] { return session.screen().text(27, 11, 25) == "This terminal is 80 × 24."; },
         PATIENCE));
@@ -203,6 +203,7 @@ TEST(IntroInPty, TooSmallANoticeThenTheScreenWhenResized) {
     session.type("x");
     ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
     EXPECT_TRUE(exitedWith(session.endStatus(), 0));
+    expectTerminalBack(session);
 }
 
 TEST(IntroInPty, DumbTerminalIsNoTerminal) {
