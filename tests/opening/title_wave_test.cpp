@@ -1,5 +1,6 @@
 #include "opening_record.h"
 
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 #include <string>
