@@ -87,9 +87,10 @@ protected:
 };
 
 TEST_F(OpeningCapture, WholeOpeningThenAKeyDuringTheScroller) {
-    const std::string output = runTool(
-        "--time-of-day 12:00:00.00 --key-at 10000 --dump-at 300:" + fileArgument("spiral.bin") +
-        " --dump-at 6932:" + fileArgument("title.bin") + " --tones " + fileArgument("tones.txt"));
+    const std::string output =
+        runTool("--time-of-day 12:00:00.00 --until 60000 --key-at 10000 --dump-at 300:" +
+                fileArgument("spiral.bin") + " --dump-at 6932:" + fileArgument("title.bin") +
+                " --tones " + fileArgument("tones.txt"));
     // The main show starts at 7,433 ms; the key is seen at the end of the tune step that
     // ends at 10,073 ms, and the curtain wipe takes 500 ms more.
     EXPECT_EQ(output, "exit 0 at 10573\n");
@@ -131,8 +132,9 @@ TEST_F(OpeningCapture, WholeOpeningThenAKeyDuringTheScroller) {
 }
 
 TEST_F(OpeningCapture, AKeyDuringTheBoxEndsTheIntroAfterTheFirstScrollerFrame) {
-    const std::string output = runTool("--time-of-day 12:00:00.00 --key-at 2000 --dump-at 2980:" +
-                                       fileArgument("box.bin"));
+    const std::string output =
+        runTool("--time-of-day 12:00:00.00 --until 60000 --key-at 2000 --dump-at 2980:" +
+                fileArgument("box.bin"));
     // One wave frame and a 3 ms sweep end the opening at 4,659 ms; then the wipe, one tune
     // step and the closing wipe.
     EXPECT_EQ(output, "exit 0 at 5739\n");

@@ -28,6 +28,8 @@ TEST(OpeningInIntro, AKeyDuringTheOpeningEndsTheIntroAtTheFirstScrollerFrame) {
         SCOPED_TRACE("key at " + std::to_string(key.keyAtMs) + " ms");
         HeadlessHost host;
         host.pressKeyAt(key.keyAtMs);
+        // Far past the expected end, so that a key that is lost cannot keep the run going.
+        host.stopAt(60'000);
         bool firstFrameShown = false;
         const std::int64_t firstFrameMs = key.openingEndMs + WIPE_MS;
         host.observeShows([&](std::int64_t atMs, const ScreenView& screen) {
@@ -51,6 +53,8 @@ TEST(OpeningInIntro, AKeyDuringTheOpeningEndsTheIntroAtTheFirstScrollerFrame) {
             runIntro(host);
         } catch (const ProgramExit& exit) {
             exitCode = exit.code;
+        } catch (const RunStopped&) {
+            ADD_FAILURE() << "the intro was still running at 60,000 ms";
         }
         EXPECT_EQ(exitCode, 0);
         EXPECT_TRUE(firstFrameShown);
