@@ -46,17 +46,18 @@ constexpr std::int16_t successorOf(std::int16_t colour) {
     return colour;
 }
 
-constexpr bool isClosedCycle() {
+// Following the successors from the first colour visits all four and comes back.
+constexpr bool cyclesThroughAll() {
     std::int16_t colour = WAVE_COLOURS[0].colour;
-    for (std::size_t step = 0; step < WAVE_COLOURS.size(); ++step) {
-        if (successorOf(colour) == colour) {
+    for (std::size_t step = 1; step <= WAVE_COLOURS.size(); ++step) {
+        colour = successorOf(colour);
+        if ((colour == WAVE_COLOURS[0].colour) != (step == WAVE_COLOURS.size())) {
             return false;
         }
-        colour = successorOf(colour);
     }
-    return colour == WAVE_COLOURS[0].colour;
+    return true;
 }
-static_assert(isClosedCycle());
+static_assert(cyclesThroughAll());
 
 // Pitch sums are 16-bit: they wrap rather than widen.
 std::uint16_t pitchOf(int sumHz) {

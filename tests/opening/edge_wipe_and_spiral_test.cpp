@@ -173,8 +173,8 @@ TEST_P(SpiralFromStartup, RingsBlankTheScreenInTheStartupAttribute) {
 INSTANTIATE_TEST_SUITE_P(Attributes, SpiralFromStartup,
                          testing::Values(StartupCase{0x07, 0x07}, StartupCase{0x9E, 0x1E},
                                          StartupCase{0x47, 0x47}),
-                         [](const testing::TestParamInfo<StartupCase>& info) {
-                             return "Attribute" + std::to_string(info.param.attributeUnderCursor);
+                         [](const testing::TestParamInfo<StartupCase>& param) {
+                             return "Attribute" + std::to_string(param.param.attributeUnderCursor);
                          });
 
 } // namespace

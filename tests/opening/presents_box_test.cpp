@@ -104,8 +104,8 @@ TEST_P(PresentsBoxFromStartup, DrawnOnBlackAndRevealedInLightRed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Attributes, PresentsBoxFromStartup, testing::Values(0x07, 0x1E, 0x47),
-                         [](const testing::TestParamInfo<std::uint8_t>& info) {
-                             return "Attribute" + std::to_string(info.param);
+                         [](const testing::TestParamInfo<std::uint8_t>& param) {
+                             return "Attribute" + std::to_string(param.param);
                          });
 
 struct Reveal {
