@@ -1,5 +1,6 @@
 #include "picture_art.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -9,6 +10,17 @@ namespace {
 
 constexpr int SCREEN_COLUMNS = 80;
 constexpr char REPEAT_COLOUR = '.';
+
+// The block elements an artwork may use, in UTF-8 and in code page 437.
+struct Block {
+    std::string_view utf8;
+    std::uint8_t code;
+};
+constexpr std::array<Block, 3> BLOCKS{{
+    {"\xE2\x96\x88", 219}, // full block
+    {"\xE2\x96\x84", 220}, // lower half block
+    {"\xE2\x96\x80", 223}, // upper half block
+}};
 
 struct Line {
     int number;
@@ -45,19 +57,13 @@ std::vector<std::uint8_t> decodeCharacters(const Line& line) {
             ++at;
             continue;
         }
-        // The three block elements are U+2580, U+2584 and U+2588: E2 96 80/84/88.
-        if (text.compare(at, 2, "\xE2\x96") == 0 && at + 2 < text.size()) {
-            const auto last = static_cast<unsigned char>(text[at + 2]);
-            const std::optional<std::uint8_t> block =
-                last == 0x80   ? std::optional<std::uint8_t>(223)
-                : last == 0x84 ? std::optional<std::uint8_t>(220)
-                : last == 0x88 ? std::optional<std::uint8_t>(219)
-                               : std::nullopt;
-            if (block) {
-                characters.push_back(*block);
-                at += 3;
-                continue;
-            }
+        const auto block = std::find_if(BLOCKS.begin(), BLOCKS.end(), [&](const Block& candidate) {
+            return text.compare(at, candidate.utf8.size(), candidate.utf8) == 0;
+        });
+        if (block != BLOCKS.end()) {
+            characters.push_back(block->code);
+            at += block->utf8.size();
+            continue;
         }
         throw ArtError(line.number, "a character other than printable ASCII, '█', '▄' or '▀' "
                                     "at byte " +
