@@ -7,7 +7,7 @@
 #include "pictures/built_in_pictures.h"
 #include "pictures/show_picture.h"
 
-void runIntro(ConsoleHost& host) {
+void runIntro(ConsoleHost& host, std::optional<int> picture) {
     TextConsole console(host);
     runOpening(console);
 
@@ -16,7 +16,8 @@ void runIntro(ConsoleHost& host) {
     console.setTextBackground(0);
     curtainWipe(console);
     console.randomize();
-    const int choice = console.randomBelow(2) + 1;
+    const int randomChoice = console.randomBelow(2) + 1;
+    const int choice = picture.value_or(randomChoice);
     if (choice == 1) {
         showPicture(console, PICTURE_ONE, 1, 1, static_cast<std::uint16_t>(PICTURE_ONE.size()));
     } else {

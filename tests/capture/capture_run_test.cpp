@@ -1,23 +1,11 @@
 #include "capture_run.h"
+#include "support/main_show.h"
 #include "support/screen_text.h"
 
 #include <gtest/gtest.h>
 
-namespace {
-
-// The main show's first frame is drawn when its first tune step starts; a run whose key
-// waits from the start plays exactly that one step and ends 80 + 500 ms later.
-std::int64_t firstFrameMs() {
-    CaptureRequest request;
-    request.keyAtMs = {0};
-    const CaptureResult result = runCapture(request);
-    return result.endMs - 580;
-}
-
-} // namespace
-
 TEST(CaptureRun, ASnapshotHoldsEveryWriteScheduledAtOrBeforeItsTime) {
-    const std::int64_t frameMs = firstFrameMs();
+    const std::int64_t frameMs = firstScrollerFrameMs();
     CaptureRequest request;
     request.untilMs = frameMs + 80;
     request.snapshotAtMs = {frameMs, frameMs - 1, frameMs + 80, frameMs + 79, 0};

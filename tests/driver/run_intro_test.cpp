@@ -1,6 +1,7 @@
 #include "console/program_exit.h"
 #include "driver/run_intro.h"
 #include "hosts/headless/headless_host.h"
+#include "support/main_show.h"
 #include "support/screen_text.h"
 #include "support/shown_screens.h"
 
@@ -39,15 +40,6 @@ std::int64_t lastStepStartMs(const std::vector<ToneChange>& tones) {
     EXPECT_GE(tones.size(), 17u);
     EXPECT_EQ(tones.back().pitchHz, 0);
     return tones[tones.size() - 17].atMs;
-}
-
-// When the main show's first tune step starts: found from a run whose key is waiting from
-// the start, which plays exactly that one step.
-std::int64_t firstScrollerStepMs() {
-    HeadlessHost host;
-    host.pressKeyAt(0);
-    runToEnd(host);
-    return lastStepStartMs(host.tones());
 }
 
 } // namespace
@@ -99,7 +91,7 @@ TEST(RunIntro, EndsOnABlackScreenWithTheCursorHiddenAtTheTopLeft) {
 }
 
 TEST(RunIntro, AKeyIsSeenAtTheEndOfTheTuneStepItArrivesIn) {
-    const std::int64_t firstStepMs = firstScrollerStepMs();
+    const std::int64_t firstStepMs = firstScrollerFrameMs();
     for (const std::int64_t intoStepMs : {1, 40, 79, 80}) {
         HeadlessHost host;
         const std::int64_t keyMs = firstStepMs + 10 * 80 + intoStepMs;
@@ -114,7 +106,7 @@ TEST(RunIntro, AKeyIsSeenAtTheEndOfTheTuneStepItArrivesIn) {
 }
 
 TEST(RunIntro, CtrlBreakEndsAtTheNextWriteWithoutTheWipeOrSilence) {
-    const std::int64_t firstStepMs = firstScrollerStepMs();
+    const std::int64_t firstStepMs = firstScrollerFrameMs();
     HeadlessHost host;
     // During step 31, a held one: its last tone is still sounding when frame 32 is drawn.
     host.breakAt(firstStepMs + 30 * 80 + 30);
@@ -147,7 +139,7 @@ TEST(RunIntro, WithoutAKeyTheScrollerPassesGoOnAndTheTuneRunsAcrossThem) {
     // and the pattern 7,680 ms later is the same.
     std::vector<ToneChange> stepStarts;
     const std::vector<ToneChange>& tones = host.tones();
-    const std::int64_t firstMs = firstScrollerStepMs();
+    const std::int64_t firstMs = firstScrollerFrameMs();
     for (const ToneChange& tone : tones) {
         if (tone.atMs >= firstMs && (tone.atMs - firstMs) % 80 == 0) {
             stepStarts.push_back(tone);

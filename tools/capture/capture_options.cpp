@@ -17,6 +17,9 @@ Times are milliseconds of the program's schedule, counted from its start.
                         memory, the cursor's column and row, the text attribute and
                         1 if the cursor is hidden, else 0 (repeatable)
   --tones FILE          every speaker change, one a line: "MS HZ" or "MS off"
+  --png-at MS:FILE      the screen at MS as a 720 x 400 PNG image, as the VGA shows
+                        it (repeatable)
+  --picture 1|2         show this picture instead of the randomly chosen one
   --help                show this help
 
 The last line of standard output is "exit CODE at MS" when the program ended, or
@@ -103,6 +106,14 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
             options.dumps.push_back(parseTimedFile(value(), option));
         } else if (option == "--tones") {
             options.tonesPath = value();
+        } else if (option == "--png-at") {
+            options.pngs.push_back(parseTimedFile(value(), option));
+        } else if (option == "--picture") {
+            const std::string& picture = value();
+            if (picture != "1" && picture != "2") {
+                throw UsageError{"intro-capture: --picture takes 1 or 2, not '" + picture + "'"};
+            }
+            options.picture = picture[0] - '0';
         } else {
             throw UsageError{"intro-capture: unknown option '" + option +
                              "' (see intro-capture --help)"};

@@ -20,6 +20,8 @@ struct CaptureOptions {
     std::optional<TimeOfDay> timeOfDay; // the real time of day when absent
     std::vector<TimedFile> dumps;
     std::optional<std::string> tonesPath;
+    std::vector<TimedFile> pngs;
+    std::optional<int> picture; // the random choice when absent
     bool help = false;
 };
 

@@ -76,7 +76,7 @@ CaptureResult runCapture(const CaptureRequest& request) {
 
     CaptureResult result;
     try {
-        runIntro(host);
+        runIntro(host, request.picture);
     } catch (const ProgramExit& exit) {
         result.programEnded = true;
         result.exitCode = exit.code;

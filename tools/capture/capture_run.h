@@ -24,6 +24,7 @@ struct CaptureRequest {
     std::vector<std::int64_t> breakAtMs;
     TimeOfDay timeOfDay;
     std::vector<std::int64_t> snapshotAtMs;
+    std::optional<int> picture;
 };
 
 struct CaptureResult {

@@ -1,6 +1,7 @@
 #include "capture_options.h"
 #include "capture_run.h"
 #include "pending_file.h"
+#include "screen_png.h"
 
 #include <ctime>
 #include <exception>
@@ -40,9 +41,13 @@ int main(int argc, char** argv) {
     // Every output is opened before the run, so a bad path costs nothing and leaves nothing.
     std::vector<PendingFile> dumpFiles;
     std::optional<PendingFile> tonesFile;
+    std::vector<PendingFile> pngFiles;
     try {
         for (const TimedFile& dump : options.dumps) {
             dumpFiles.emplace_back(dump.path);
+        }
+        for (const TimedFile& png : options.pngs) {
+            pngFiles.emplace_back(png.path);
         }
         if (options.tonesPath) {
             tonesFile.emplace(*options.tonesPath);
@@ -61,15 +66,28 @@ int main(int argc, char** argv) {
     for (const TimedFile& dump : options.dumps) {
         request.snapshotAtMs.push_back(dump.atMs);
     }
+    // The PNG images' snapshots follow the dumps'.
+    for (const TimedFile& png : options.pngs) {
+        request.snapshotAtMs.push_back(png.atMs);
+    }
+    request.picture = options.picture;
 
     CaptureResult result;
     try {
         result = runCapture(request);
+        // The images are made before any file is written, so that a failure leaves none.
+        std::vector<std::vector<std::uint8_t>> pngImages;
+        for (std::size_t index = 0; index < pngFiles.size(); ++index) {
+            pngImages.push_back(screenPng(result.snapshots[dumpFiles.size() + index]));
+        }
         for (std::size_t index = 0; index < dumpFiles.size(); ++index) {
             dumpFiles[index].commit(dumpBytes(result.snapshots[index]));
         }
         if (tonesFile) {
             tonesFile->commit(tonesText(result.tones));
+        }
+        for (std::size_t index = 0; index < pngFiles.size(); ++index) {
+            pngFiles[index].commit(pngImages[index]);
         }
     } catch (const std::exception& error) {
         std::cerr << "intro-capture: " << error.what() << '\n';

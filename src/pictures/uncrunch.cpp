@@ -1,0 +1,45 @@
+#include "pictures/uncrunch.h"
+
+#include "pictures/crunched_code.h"
+
+#include <algorithm>
+
+void uncrunch(std::span<const std::uint8_t> stream, ScreenMemory& screen,
+              std::ptrdiff_t startOffset, std::uint16_t lengthBytes) {
+    const auto screenBytes = static_cast<std::ptrdiff_t>(SCREEN_BYTES);
+    const auto cellBytes = static_cast<std::ptrdiff_t>(BYTES_PER_CELL);
+    const auto rowBytes = static_cast<std::ptrdiff_t>(BYTES_PER_ROW);
+
+    std::span<const std::uint8_t> left =
+        stream.first(std::min<std::size_t>(lengthBytes, stream.size()));
+    std::ptrdiff_t rowStart = startOffset;
+    std::ptrdiff_t writeAt = startOffset;
+    std::uint8_t attribute = 0;
+
+    while (const std::optional<CrunchedCode> code = readCrunchedCode(left)) {
+        switch (code->kind) {
+        case CrunchedCodeKind::Foreground:
+            attribute = static_cast<std::uint8_t>((attribute & 0xF0) | code->value);
+            break;
+        case CrunchedCodeKind::Background:
+            attribute = static_cast<std::uint8_t>((attribute & 0x0F) | (code->value << 4));
+            break;
+        case CrunchedCodeKind::NextRow:
+            rowStart += rowBytes;
+            writeAt = rowStart;
+            break;
+        case CrunchedCodeKind::Cells: {
+            const std::ptrdiff_t endAt = writeAt + code->cellCount * cellBytes;
+            if (writeAt < 0 || endAt > screenBytes) {
+                return;
+            }
+            for (; writeAt < endAt; writeAt += cellBytes) {
+                screen[static_cast<std::size_t>(writeAt)] = code->value;
+                screen[static_cast<std::size_t>(writeAt) + 1] = attribute;
+            }
+            break;
+        }
+        }
+        left = left.subspan(code->sizeBytes);
+    }
+}

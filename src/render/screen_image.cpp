@@ -1,0 +1,56 @@
+#include "render/screen_image.h"
+
+#include "render/vga_font.h"
+
+namespace {
+
+// The line-graphics codes, whose ninth pixel column repeats the eighth so that lines and
+// blocks join their neighbours; every other glyph has a blank ninth column.
+constexpr int FIRST_LINE_GRAPHIC = 192;
+constexpr int LAST_LINE_GRAPHIC = 223;
+constexpr int CURSOR_FIRST_LINE = 13;
+constexpr int CURSOR_LAST_LINE = 14;
+
+// The glyph's pixels of one scan line across the cell's nine columns, bit 8 the leftmost.
+unsigned cellLinePixels(std::uint8_t character, int scanLine) {
+    const unsigned glyphLine = VGA_FONT[character][static_cast<std::size_t>(scanLine)];
+    const bool repeatsEighth = character >= FIRST_LINE_GRAPHIC && character <= LAST_LINE_GRAPHIC;
+    return (glyphLine << 1) | (repeatsEighth ? glyphLine & 1 : 0);
+}
+
+} // namespace
+
+RgbImage renderScreen(const ScreenMemory& memory, std::optional<CursorCell> visibleCursor) {
+    RgbImage image{SCREEN_WIDTH_PX, SCREEN_HEIGHT_PX,
+                   std::vector<std::uint8_t>(static_cast<std::size_t>(SCREEN_WIDTH_PX) *
+                                             SCREEN_HEIGHT_PX * 3)};
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+            const std::size_t offset = cellOffset(column, row);
+            const std::uint8_t character = memory[offset];
+            const std::uint8_t attribute = memory[offset + 1];
+            const RgbColor foreground = VGA_PALETTE[attribute & 0x0F];
+            const RgbColor background = VGA_PALETTE[(attribute >> 4) & 0x07];
+            const bool cursorHere =
+                visibleCursor && visibleCursor->column == column && visibleCursor->row == row;
+            for (int scanLine = 0; scanLine < CELL_HEIGHT_PX; ++scanLine) {
+                const bool cursorLine =
+                    cursorHere && scanLine >= CURSOR_FIRST_LINE && scanLine <= CURSOR_LAST_LINE;
+                const unsigned pixels = cursorLine ? 0x1FF : cellLinePixels(character, scanLine);
+                const int yPx = (row - 1) * CELL_HEIGHT_PX + scanLine;
+                std::uint8_t* out =
+                    image.rgb.data() + (static_cast<std::size_t>(yPx) * SCREEN_WIDTH_PX +
+                                        (column - 1) * CELL_WIDTH_PX) *
+                                           3;
+                for (int xPx = 0; xPx < CELL_WIDTH_PX; ++xPx) {
+                    const bool set = (pixels >> (CELL_WIDTH_PX - 1 - xPx)) & 1;
+                    const RgbColor color = set ? foreground : background;
+                    *out++ = color.red;
+                    *out++ = color.green;
+                    *out++ = color.blue;
+                }
+            }
+        }
+    }
+    return image;
+}

@@ -1,0 +1,153 @@
+#include "render/screen_image.h"
+#include "render/vga_font.h"
+
+#include <algorithm>
+#include <array>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The VGA's 16 colours as 8-bit levels: 0x00, 0x55, 0xAA and 0xFF.
+constexpr std::array<RgbColor, 16> EXPECTED_COLORS{{
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
+}};
+
+ScreenMemory blankScreen() {
+    ScreenMemory memory;
+    for (std::size_t offset = 0; offset < SCREEN_BYTES; offset += 2) {
+        memory[offset] = ' ';
+        memory[offset + 1] = 0x00;
+    }
+    return memory;
+}
+
+void put(ScreenMemory& memory, int column, int row, std::uint8_t character,
+         std::uint8_t attribute) {
+    memory[cellOffset(column, row)] = character;
+    memory[cellOffset(column, row) + 1] = attribute;
+}
+
+RgbColor pixel(const RgbImage& image, int column, int row, int xPx, int yPx) {
+    return image.at((column - 1) * CELL_WIDTH_PX + xPx, (row - 1) * CELL_HEIGHT_PX + yPx);
+}
+
+// Every pixel of the cell: set ones (per lineSet) in foreground, the rest in background.
+template <typename Set>
+void expectCell(const RgbImage& image, int column, int row, RgbColor foreground,
+                RgbColor background, Set isSet) {
+    for (int yPx = 0; yPx < CELL_HEIGHT_PX; ++yPx) {
+        for (int xPx = 0; xPx < CELL_WIDTH_PX; ++xPx) {
+            const RgbColor expected = isSet(xPx, yPx) ? foreground : background;
+            ASSERT_EQ(pixel(image, column, row, xPx, yPx), expected)
+                << "pixel " << xPx << ", " << yPx << " of column " << column << ", row " << row;
+        }
+    }
+}
+
+TEST(RenderScreen, IsTheVgaTextModeSize) {
+    const RgbImage image = renderScreen(blankScreen(), std::nullopt);
+    EXPECT_EQ(image.widthPx, 720);
+    EXPECT_EQ(image.heightPx, 400);
+    EXPECT_EQ(image.rgb.size(), 720u * 400u * 3u);
+}
+
+TEST(RenderScreen, DrawsEachColourAtItsExactValue) {
+    ScreenMemory memory = blankScreen();
+    for (int color = 0; color < 16; ++color) {
+        // A full block in the colour on row 1, a blank on the colour on row 2.
+        put(memory, color + 1, 1, 219, static_cast<std::uint8_t>(color));
+        put(memory, color + 1, 2, ' ', static_cast<std::uint8_t>((color & 7) << 4 | 15));
+    }
+    const RgbImage image = renderScreen(memory, std::nullopt);
+    for (int color = 0; color < 16; ++color) {
+        const auto all = [](int, int) { return true; };
+        const auto none = [](int, int) { return false; };
+        expectCell(image, color + 1, 1, EXPECTED_COLORS[static_cast<std::size_t>(color)],
+                   EXPECTED_COLORS[0], all);
+        expectCell(image, color + 1, 2, EXPECTED_COLORS[15],
+                   EXPECTED_COLORS[static_cast<std::size_t>(color & 7)], none);
+    }
+}
+
+TEST(RenderScreen, HalfBlocksFillTheirHalfAcrossAllNineColumns) {
+    ScreenMemory memory = blankScreen();
+    put(memory, 80, 25, 220, 0x1E);
+    put(memory, 1, 1, 223, 0x4F);
+    const RgbImage image = renderScreen(memory, std::nullopt);
+    expectCell(image, 80, 25, EXPECTED_COLORS[14], EXPECTED_COLORS[1],
+               [](int, int yPx) { return yPx >= 8; });
+    expectCell(image, 1, 1, EXPECTED_COLORS[15], EXPECTED_COLORS[4],
+               [](int, int yPx) { return yPx < 8; });
+}
+
+TEST(RenderScreen, LineGraphicsRepeatTheEighthColumnInTheNinth) {
+    ScreenMemory memory = blankScreen();
+    put(memory, 10, 5, 196, 0x07); // horizontal line, on scan line 7 of the VGA font
+    put(memory, 11, 5, 221, 0x07); // left half block: its eighth column is blank
+    const RgbImage image = renderScreen(memory, std::nullopt);
+    expectCell(image, 10, 5, EXPECTED_COLORS[7], EXPECTED_COLORS[0],
+               [](int, int yPx) { return yPx == 7; });
+    expectCell(image, 11, 5, EXPECTED_COLORS[7], EXPECTED_COLORS[0],
+               [](int xPx, int) { return xPx < 4; });
+}
+
+TEST(RenderScreen, OtherCodesHaveABlankNinthColumn) {
+    ScreenMemory memory = blankScreen();
+    // The dark shade, 178: scan lines alternate 11011101 and 01110111, both ending in a set
+    // pixel; it lies outside the line-graphics codes.
+    put(memory, 3, 3, 178, 0x0A);
+    const RgbImage image = renderScreen(memory, std::nullopt);
+    expectCell(image, 3, 3, EXPECTED_COLORS[10], EXPECTED_COLORS[0], [](int xPx, int yPx) {
+        const unsigned line = yPx % 2 == 0 ? 0xDD : 0x77;
+        return xPx < 8 && ((line >> (7 - xPx)) & 1) != 0;
+    });
+}
+
+TEST(RenderScreen, BlinkingCellShowsItsVisiblePhaseOnItsBackground) {
+    ScreenMemory memory = blankScreen();
+    put(memory, 2, 2, 219, 0x9E);
+    put(memory, 3, 2, ' ', 0x9E);
+    const RgbImage image = renderScreen(memory, std::nullopt);
+    expectCell(image, 2, 2, EXPECTED_COLORS[14], EXPECTED_COLORS[1], [](int, int) { return true; });
+    expectCell(image, 3, 2, EXPECTED_COLORS[14], EXPECTED_COLORS[1],
+               [](int, int) { return false; });
+}
+
+TEST(RenderScreen, VisibleCursorUnderlinesItsCellInTheForeground) {
+    ScreenMemory memory = blankScreen();
+    put(memory, 40, 12, ' ', 0x2C);
+    const auto underline = [](int, int yPx) { return yPx == 13 || yPx == 14; };
+    const auto none = [](int, int) { return false; };
+    const RgbImage shown = renderScreen(memory, CursorCell{40, 12});
+    expectCell(shown, 40, 12, EXPECTED_COLORS[12], EXPECTED_COLORS[2], underline);
+    expectCell(shown, 41, 12, EXPECTED_COLORS[0], EXPECTED_COLORS[0], none);
+    const RgbImage hidden = renderScreen(memory, std::nullopt);
+    expectCell(hidden, 40, 12, EXPECTED_COLORS[12], EXPECTED_COLORS[2], none);
+}
+
+TEST(VgaFont, EveryCodeButTheBlanksHasAGlyph) {
+    for (int code = 0; code < 256; ++code) {
+        const auto& glyph = VGA_FONT[static_cast<std::size_t>(code)];
+        const bool empty =
+            std::all_of(glyph.begin(), glyph.end(), [](auto line) { return line == 0; });
+        const bool blank = code == 0 || code == ' ' || code == 255;
+        EXPECT_EQ(empty, blank) << "code " << code;
+    }
+}
+
+} // namespace
