@@ -17,6 +17,8 @@ Times are milliseconds of the program's schedule, counted from its start.
                         memory, the cursor's column and row, the text attribute and
                         1 if the cursor is hidden, else 0 (repeatable)
   --tones FILE          every speaker change, one a line: "MS HZ" or "MS off"
+  --wav FILE            the run's sound from its start to its end (or to --until),
+                        48 kHz mono 16-bit PCM
   --help                show this help
 
 The last line of standard output is "exit CODE at MS" when the program ended, or
@@ -103,6 +105,8 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
             options.dumps.push_back(parseTimedFile(value(), option));
         } else if (option == "--tones") {
             options.tonesPath = value();
+        } else if (option == "--wav") {
+            options.wavPath = value();
         } else {
             throw UsageError{"intro-capture: unknown option '" + option +
                              "' (see intro-capture --help)"};

@@ -20,6 +20,7 @@ struct CaptureOptions {
     std::optional<TimeOfDay> timeOfDay; // the real time of day when absent
     std::vector<TimedFile> dumps;
     std::optional<std::string> tonesPath;
+    std::optional<std::string> wavPath;
     bool help = false;
 };
 

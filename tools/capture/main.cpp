@@ -1,5 +1,6 @@
 #include "capture_options.h"
 #include "capture_run.h"
+#include "capture_sound.h"
 #include "pending_file.h"
 
 #include <ctime>
@@ -40,12 +41,16 @@ int main(int argc, char** argv) {
     // Every output is opened before the run, so a bad path costs nothing and leaves nothing.
     std::vector<PendingFile> dumpFiles;
     std::optional<PendingFile> tonesFile;
+    std::optional<PendingFile> wavOutput;
     try {
         for (const TimedFile& dump : options.dumps) {
             dumpFiles.emplace_back(dump.path);
         }
         if (options.tonesPath) {
             tonesFile.emplace(*options.tonesPath);
+        }
+        if (options.wavPath) {
+            wavOutput.emplace(*options.wavPath);
         }
     } catch (const std::exception& error) {
         std::cerr << "intro-capture: " << error.what() << '\n';
@@ -65,11 +70,17 @@ int main(int argc, char** argv) {
     CaptureResult result;
     try {
         result = runCapture(request);
+        // Rendered before anything is written, so a run too long for a WAV file writes none.
+        const std::vector<std::uint8_t> wav =
+            wavOutput ? runSoundWav(result.tones, result.endMs) : std::vector<std::uint8_t>{};
         for (std::size_t index = 0; index < dumpFiles.size(); ++index) {
             dumpFiles[index].commit(dumpBytes(result.snapshots[index]));
         }
         if (tonesFile) {
             tonesFile->commit(tonesText(result.tones));
+        }
+        if (wavOutput) {
+            wavOutput->commit(wav);
         }
     } catch (const std::exception& error) {
         std::cerr << "intro-capture: " << error.what() << '\n';
