@@ -81,6 +81,11 @@ LiveTiming SdlSpeaker::timing() const {
     return timing_;
 }
 
+std::optional<std::int64_t> SdlSpeaker::scheduleZeroSample() const {
+    const std::lock_guard lock(mutex_);
+    return scheduleZeroSample_;
+}
+
 void SdlSpeaker::send(const SpeakerEvent& event) {
     if (device_ == 0) {
         return;
@@ -107,6 +112,7 @@ void SdlSpeaker::fill(std::span<std::int16_t> block) {
     taking_.clear();
     const std::lock_guard lock(mutex_);
     timing_ = playback_.timing();
+    scheduleZeroSample_ = playback_.scheduleZeroSample();
     if (stopTaken) {
         ++blocksSinceStop_;
         blockDone_.notify_all();

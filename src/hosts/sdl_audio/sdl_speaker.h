@@ -35,6 +35,9 @@ public:
     // screen back; nothing while there is sound.
     std::optional<std::string> silentNote() const;
     LiveTiming timing() const;
+    // The stream sample of schedule time 0 ms (counted from the stream's first sample),
+    // once an origin has reached the audio thread.
+    std::optional<std::int64_t> scheduleZeroSample() const;
 
 private:
     static void fillBlock(void* speaker, std::uint8_t* stream, int bytes);
@@ -47,6 +50,7 @@ private:
     mutable std::mutex mutex_; // guards what both threads touch: the fields below
     std::vector<SpeakerEvent> arrived_;
     LiveTiming timing_;
+    std::optional<std::int64_t> scheduleZeroSample_;
     int blocksSinceStop_ = -1; // counts blocks once the stop has been sent
     std::condition_variable blockDone_;
 
