@@ -7,6 +7,12 @@ constexpr std::uint8_t makeAttribute(int foreground, int background, bool blink 
     return static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) |
                                      (blink ? 0x80 : 0));
 }
-constexpr int foregroundOf(std::uint8_t attribute) { return attribute & 0x0F; }
-constexpr int backgroundOf(std::uint8_t attribute) { return (attribute >> 4) & 0x07; }
-constexpr bool blinkOf(std::uint8_t attribute) { return (attribute & 0x80) != 0; }
+constexpr int foregroundOf(std::uint8_t attribute) {
+    return attribute & 0x0F;
+}
+constexpr int backgroundOf(std::uint8_t attribute) {
+    return (attribute >> 4) & 0x07;
+}
+constexpr bool blinkOf(std::uint8_t attribute) {
+    return (attribute & 0x80) != 0;
+}

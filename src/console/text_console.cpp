@@ -29,8 +29,8 @@ void TextConsole::gotoXY(std::uint8_t column, std::uint8_t row) {
 }
 
 void TextConsole::setTextColor(std::uint8_t color) {
-    textAttr_ = static_cast<std::uint8_t>((textAttr_ & 0x70) | (color & 0x0F) |
-                                          (color > 15 ? 0x80 : 0));
+    textAttr_ =
+        static_cast<std::uint8_t>((textAttr_ & 0x70) | (color & 0x0F) | (color > 15 ? 0x80 : 0));
 }
 
 void TextConsole::setTextBackground(std::uint8_t color) {
@@ -84,7 +84,9 @@ void TextConsole::soundOn(std::uint16_t pitchHz) {
     host_.setTone(scheduleMs_, pitchHz);
 }
 
-void TextConsole::soundOff() { host_.setTone(scheduleMs_, 0); }
+void TextConsole::soundOff() {
+    host_.setTone(scheduleMs_, 0);
+}
 
 bool TextConsole::keyPressed() {
     host_.collectInput(scheduleMs_, keyboard_);
@@ -110,7 +112,9 @@ void TextConsole::randomize() {
     random_.seed(static_cast<std::uint32_t>(hundredthsOfDay));
 }
 
-std::uint16_t TextConsole::randomBelow(std::uint16_t n) { return n == 0 ? 0 : random_.below(n); }
+std::uint16_t TextConsole::randomBelow(std::uint16_t n) {
+    return n == 0 ? 0 : random_.below(n);
+}
 
 void TextConsole::haltProgram(int exitCode) {
     show();

@@ -9,7 +9,7 @@ inline constexpr int STEPS_PER_BAR = 24;
 inline constexpr int BARS = 4;
 
 // The shared vibrato of trill stage i = 1..8: trunc(1.1 * sin(5 * i)), sine in radians.
-inline constexpr std::array<std::int16_t, TRILL_STAGES_HELD> VIBRATO_OFFSETS = {-1, 0, 0, 1,
+inline constexpr std::array<std::int16_t, TRILL_STAGES_HELD> VIBRATO_OFFSETS = {-1, 0,  0, 1,
                                                                                 0,  -1, 0, 0};
 
 enum class TrillFigure { Held, Rest };

@@ -52,7 +52,8 @@ PendingFile::~PendingFile() {
 void PendingFile::commit(std::span<const std::uint8_t> content) {
     std::size_t written = 0;
     while (written < content.size()) {
-        const ssize_t count = write(descriptor_, content.data() + written, content.size() - written);
+        const ssize_t count =
+            write(descriptor_, content.data() + written, content.size() - written);
         if (count < 0 && errno == EINTR) {
             continue;
         }

@@ -32,7 +32,9 @@ void HeadlessHost::pressExtendedKeyAt(std::int64_t atMs, std::uint8_t scanCode) 
     script({atMs, InputKind::ExtendedKey, scanCode});
 }
 
-void HeadlessHost::breakAt(std::int64_t atMs) { script({atMs, InputKind::Break, 0}); }
+void HeadlessHost::breakAt(std::int64_t atMs) {
+    script({atMs, InputKind::Break, 0});
+}
 
 void HeadlessHost::script(const ScriptedInput& input) {
     // Inputs at the same time keep the order they were scripted in.
@@ -48,7 +50,9 @@ void HeadlessHost::show(const ScreenView& screen) {
     }
 }
 
-void HeadlessHost::waitUntil(std::int64_t scheduleMs) { advanceTo(scheduleMs); }
+void HeadlessHost::waitUntil(std::int64_t scheduleMs) {
+    advanceTo(scheduleMs);
+}
 
 void HeadlessHost::advanceTo(std::int64_t scheduleMs) {
     if (stopAtMs_ && scheduleMs > *stopAtMs_) {
