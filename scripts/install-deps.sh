@@ -3,6 +3,8 @@
 set -eu
 
 packages="cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-dev pkg-config"
+# Live sound.
+packages="$packages libsdl2-dev"
 
 missing=""
 for package in $packages; do

@@ -49,8 +49,8 @@ std::optional<std::int64_t> LivePlayback::scheduleZeroSample() const {
 
 // Compares when this block is rendered with when the reference foretold it. A block
 // later than the latency means the stream stood still (the process or the device
-// stalled): the reference is taken afresh at once. Smaller drift counts only when a whole
-// window of blocks shows it: single blocks come early or late with the scheduler.
+// stalled): the reference is taken afresh at once. Smaller drift counts only when a run of
+// windows shows it, and is then taken out as the latest window shows it.
 void LivePlayback::measureClock(std::int64_t nowNs, std::int64_t blockSample) {
     if (!referenceNs_) {
         setReference(nowNs, blockSample);
@@ -66,13 +66,23 @@ void LivePlayback::measureClock(std::int64_t nowNs, std::int64_t blockSample) {
         return;
     }
     windowEarliestNs_ = std::min(windowEarliestNs_, lateNs);
-    if (blockSample - windowStartSample_ >= DRIFT_WINDOW_SAMPLES) {
-        if (std::abs(windowEarliestNs_) > DRIFT_TOLERANCE_NS) {
-            *referenceNs_ += windowEarliestNs_;
-            ++timing_.realignments;
-        }
-        windowStartSample_ = blockSample;
-        windowEarliestNs_ = std::numeric_limits<std::int64_t>::max();
+    if (blockSample - windowStartSample_ < DRIFT_WINDOW_SAMPLES) {
+        return;
+    }
+    std::shift_left(windowsEarliestNs_.begin(), windowsEarliestNs_.end(), 1);
+    windowsEarliestNs_.back() = windowEarliestNs_;
+    windowsSeen_ = std::min(windowsSeen_ + 1, DRIFT_WINDOWS);
+    windowStartSample_ = blockSample;
+    windowEarliestNs_ = std::numeric_limits<std::int64_t>::max();
+    const auto beyond = [this](auto outside) {
+        return windowsSeen_ == DRIFT_WINDOWS &&
+               std::all_of(windowsEarliestNs_.begin(), windowsEarliestNs_.end(), outside);
+    };
+    if (beyond([](std::int64_t ns) { return ns > DRIFT_TOLERANCE_NS; }) ||
+        beyond([](std::int64_t ns) { return ns < -DRIFT_TOLERANCE_NS; })) {
+        *referenceNs_ += windowsEarliestNs_.back();
+        windowsSeen_ = 0;
+        ++timing_.realignments;
     }
 }
 
@@ -81,6 +91,7 @@ void LivePlayback::setReference(std::int64_t nowNs, std::int64_t blockSample) {
     referenceSample_ = blockSample;
     windowStartSample_ = blockSample;
     windowEarliestNs_ = std::numeric_limits<std::int64_t>::max();
+    windowsSeen_ = 0;
 }
 
 void LivePlayback::schedule(const ScheduledTone& tone) {

@@ -3,6 +3,7 @@
 #include "sound/sound_format.h"
 #include "sound/speaker_renderer.h"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -42,10 +43,13 @@ struct LiveTiming {
 class LivePlayback {
 public:
     static constexpr std::int64_t LATENCY_SAMPLES = 40 * SAMPLES_PER_MS;
-    // The stream is taken to have drifted when every block of a window of stream time came
-    // that much earlier or later than the steady clock foretold.
-    static constexpr std::int64_t DRIFT_WINDOW_SAMPLES = 1000 * SAMPLES_PER_MS;
-    static constexpr std::int64_t DRIFT_TOLERANCE_NS = 10'000'000;
+    // The stream is taken to have drifted when, in each of DRIFT_WINDOWS windows of stream
+    // time in a row, the earliest block came more than DRIFT_TOLERANCE_NS earlier or later
+    // than the steady clock foretold: single blocks come late with the scheduler, and the
+    // earliest of a window shows the stream's own pace.
+    static constexpr std::int64_t DRIFT_WINDOW_SAMPLES = 100 * SAMPLES_PER_MS;
+    static constexpr std::size_t DRIFT_WINDOWS = 5;
+    static constexpr std::int64_t DRIFT_TOLERANCE_NS = 5'000'000;
 
     // Renders the next block at steady time nowNs, after the events that arrived since
     // the last block. Tones before the first origin are dropped.
@@ -68,6 +72,9 @@ private:
     std::optional<std::int64_t> originNs_;
     std::int64_t windowStartSample_ = 0;
     std::int64_t windowEarliestNs_ = std::numeric_limits<std::int64_t>::max();
+    // How early (below 0) or late the earliest block of each window came, latest last.
+    std::array<std::int64_t, DRIFT_WINDOWS> windowsEarliestNs_{};
+    std::size_t windowsSeen_ = 0;
     bool stopped_ = false;
     LiveTiming timing_;
 };

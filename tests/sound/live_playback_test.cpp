@@ -150,12 +150,12 @@ std::vector<std::int64_t> soundStarts(const std::vector<std::int16_t>& stream) {
 TEST(LivePlayback, StreamClockDriftingFromTheSteadyClockIsRealigned) {
     constexpr double DRIFT = 0.01;
     constexpr std::int64_t SECONDS = 10;
-    // Latency may stray by the tolerance, and by what drifts within one window before
-    // the drift is seen, and by a block either way.
-    const double strayMs =
-        LivePlayback::DRIFT_TOLERANCE_NS / 1e6 +
-        DRIFT * static_cast<double>(LivePlayback::DRIFT_WINDOW_SAMPLES) / SAMPLES_PER_MS +
-        static_cast<double>(BLOCK) / SAMPLES_PER_MS;
+    // Latency may stray by the tolerance, and by what drifts in the windows it takes to be
+    // sure of the drift, and by a block either way.
+    const double strayMs = LivePlayback::DRIFT_TOLERANCE_NS / 1e6 +
+                           DRIFT * static_cast<double>(LivePlayback::DRIFT_WINDOW_SAMPLES) *
+                               LivePlayback::DRIFT_WINDOWS / SAMPLES_PER_MS +
+                           static_cast<double>(BLOCK) / SAMPLES_PER_MS;
     for (const double speed : {1.0 - DRIFT, 1.0 + DRIFT}) {
         SCOPED_TRACE(speed);
         Callback callback(speed);
@@ -176,7 +176,7 @@ TEST(LivePlayback, StreamClockDriftingFromTheSteadyClockIsRealigned) {
         callback.renderBlocks(10);
 
         const LiveTiming timing = callback.playback.timing();
-        EXPECT_GE(timing.realignments, 4);
+        EXPECT_GE(timing.realignments, 5);
         EXPECT_EQ(timing.lateChanges, 0);
         const std::vector<std::int64_t> starts = soundStarts(callback.stream);
         ASSERT_EQ(starts.size(), static_cast<std::size_t>(SECONDS * 10));
