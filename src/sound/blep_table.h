@@ -15,7 +15,7 @@ public:
 
     // The step's value (0 long before it, 1 long after) at the BLEP_WIDTH samples
     // j = 0..BLEP_WIDTH-1 that lie at j - BLEP_HALF_WIDTH + offset samples from the step,
-    // for a step at offset (0 <= offset < 1) samples before a sample.
+    // for a step offset samples (0 <= offset <= 1) before a sample.
     using Row = std::array<float, BLEP_WIDTH>;
     void stepAt(double offset, Row& values) const;
 

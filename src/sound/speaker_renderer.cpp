@@ -9,14 +9,13 @@ constexpr std::size_t COMPACT_AFTER = 64;
 
 } // namespace
 
-std::int64_t SpeakerRenderer::change(SampleToneChange toneChange) {
+void SpeakerRenderer::change(SampleToneChange toneChange) {
     std::int64_t sample = std::max(toneChange.sample, firstOpenSample());
     if (pendingStart_ < pendingSamples_.size()) {
         sample = std::max(sample, pendingSamples_.back());
     }
     pendingSamples_.push_back(sample);
     pendingPitches_.push_back(toneChange.pitchHz);
-    return sample;
 }
 
 void SpeakerRenderer::render(std::span<float> out) {

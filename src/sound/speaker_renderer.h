@@ -15,13 +15,12 @@ struct SampleToneChange {
 };
 
 // The speaker's sound from sample 0 on, block by block, following changes at their
-// samples. A change must arrive before the renderer has passed its sample by
-// SquareWaveSynth::DELAY_SAMPLES; one that comes later sounds as soon as it can.
+// samples. A change must come while its sample is still open, that is until render has
+// given out the sample SquareWaveSynth::DELAY_SAMPLES before it; one that comes later takes
+// effect at the first sample still open, and one before an earlier change at that change.
 class SpeakerRenderer {
 public:
-    // Changes come in the order of their samples. Returns the sample the change will
-    // take effect at: its own, or the first one still open if it came too late.
-    std::int64_t change(SampleToneChange toneChange);
+    void change(SampleToneChange toneChange);
     void render(std::span<float> out);
 
     // The next sample render gives out.

@@ -12,8 +12,9 @@
 class SquareWaveSynth {
 public:
     static constexpr int DELAY_SAMPLES = BLEP_HALF_WIDTH;
-    // About -12 dBFS at the peak: the band-limited wave overshoots its flat level, most at
-    // the highest pitches, where it is little more than its fundamental (4/pi of the level).
+    // The flat level, -14 dBFS, for peaks of about -12 dBFS (-13.8 to -11.8 from 19 to
+    // 7,589 Hz): the band-limited wave overshoots it, most at the highest pitches, where it
+    // is little more than its fundamental, 4/pi of the level.
     static constexpr float LEVEL = 0.2f;
 
     // Makes the next sample. The changes (pitches in hertz, 0 for silence) take effect in
