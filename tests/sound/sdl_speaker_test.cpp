@@ -72,8 +72,12 @@ TEST_F(DiskAudio, StreamHoldsTheSynthesisersRenderingAtTheFixedLatencyAndEndsInS
         for (const SampleToneChange& change : changes) {
             speaker.setTone(change.sample / SAMPLES_PER_MS, change.pitchHz);
         }
+        // The block that takes the origin places all the tones; a later realignment (a
+        // block coming late on a busy machine) moves only tones still to come.
+        while (!(zero = speaker.scheduleZeroSample())) {
+            std::this_thread::sleep_for(1ms);
+        }
         std::this_thread::sleep_until(origin + 300ms);
-        zero = speaker.scheduleZeroSample();
         EXPECT_EQ(speaker.timing().lateChanges, 0);
     }
     ASSERT_TRUE(zero);
