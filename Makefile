@@ -40,6 +40,13 @@ sanitize: deps
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
+# The sound's benchmarks: aliasing of the band-limited square wave against a naive one, and
+# the live path's timing and CPU through SDL's disk audio driver (a 30 s run).
+.PHONY: bench-audio
+bench-audio: build
+	$(BUILD_DIR)/bench/audio/audio-aliasing
+	$(BUILD_DIR)/bench/audio/audio-timing
+
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 

@@ -20,6 +20,8 @@ Times are milliseconds of the program's schedule, counted from its start.
   --png-at MS:FILE      the screen at MS as a 720 x 400 PNG image, as the VGA shows
                         it (repeatable)
   --picture 1|2         show this picture instead of the randomly chosen one
+  --wav FILE            the run's sound from its start to its end (or to --until),
+                        48 kHz mono 16-bit PCM
   --help                show this help
 
 The last line of standard output is "exit CODE at MS" when the program ended, or
@@ -114,6 +116,8 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
                 throw UsageError{"intro-capture: --picture takes 1 or 2, not '" + picture + "'"};
             }
             options.picture = picture[0] - '0';
+        } else if (option == "--wav") {
+            options.wavPath = value();
         } else {
             throw UsageError{"intro-capture: unknown option '" + option +
                              "' (see intro-capture --help)"};

@@ -22,6 +22,7 @@ struct CaptureOptions {
     std::optional<std::string> tonesPath;
     std::vector<TimedFile> pngs;
     std::optional<int> picture; // the random choice when absent
+    std::optional<std::string> wavPath;
     bool help = false;
 };
 

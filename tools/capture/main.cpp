@@ -1,5 +1,6 @@
 #include "capture_options.h"
 #include "capture_run.h"
+#include "capture_sound.h"
 #include "pending_file.h"
 #include "screen_png.h"
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     std::vector<PendingFile> dumpFiles;
     std::optional<PendingFile> tonesFile;
     std::vector<PendingFile> pngFiles;
+    std::optional<PendingFile> wavFile;
     try {
         for (const TimedFile& dump : options.dumps) {
             dumpFiles.emplace_back(dump.path);
@@ -51,6 +53,9 @@ int main(int argc, char** argv) {
         }
         if (options.tonesPath) {
             tonesFile.emplace(*options.tonesPath);
+        }
+        if (options.wavPath) {
+            wavFile.emplace(*options.wavPath);
         }
     } catch (const std::exception& error) {
         std::cerr << "intro-capture: " << error.what() << '\n';
@@ -80,6 +85,9 @@ int main(int argc, char** argv) {
         for (std::size_t index = 0; index < pngFiles.size(); ++index) {
             pngImages.push_back(screenPng(result.snapshots[dumpFiles.size() + index]));
         }
+        // Rendered before anything is written, so a run too long for a WAV file writes none.
+        const std::vector<std::uint8_t> wav =
+            wavFile ? runSoundWav(result.tones, result.endMs) : std::vector<std::uint8_t>{};
         for (std::size_t index = 0; index < dumpFiles.size(); ++index) {
             dumpFiles[index].commit(dumpBytes(result.snapshots[index]));
         }
@@ -88,6 +96,9 @@ int main(int argc, char** argv) {
         }
         for (std::size_t index = 0; index < pngFiles.size(); ++index) {
             pngFiles[index].commit(pngImages[index]);
+        }
+        if (wavFile) {
+            wavFile->commit(wav);
         }
     } catch (const std::exception& error) {
         std::cerr << "intro-capture: " << error.what() << '\n';

@@ -1,0 +1,229 @@
+// Plays the intro's sound through the live speaker on SDL's disk audio driver, calling it
+// as a front end does (each change when the steady clock reaches its schedule time), then
+// finds the tone changes in the stream the driver wrote and prints where they landed
+// against their schedule times, and the CPU the audio took.
+//
+// Usage: audio-timing [SECONDS]   (the run: a key is pressed at SECONDS, default 30)
+#include "console/program_exit.h"
+#include "driver/run_intro.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/sdl_audio/sdl_speaker.h"
+#include "sound/sound_format.h"
+#include "sound/speaker_renderer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr float HALF_LEVEL = SquareWaveSynth::LEVEL / 2;
+constexpr std::int64_t SILENCE_BEFORE_ONSET = SAMPLES_PER_MS;
+
+struct IntroRun {
+    std::vector<ToneChange> tones;
+    std::int64_t endMs;
+};
+
+IntroRun introRun(std::int64_t keyAtMs) {
+    HeadlessHost host;
+    host.pressKeyAt(keyAtMs);
+    host.setTimeOfDay({12, 0, 0, 0});
+    try {
+        runIntro(host);
+    } catch (const ProgramExit&) {
+    }
+    return {host.tones(), host.nowMs()};
+}
+
+// Schedule times of the changes from at least a millisecond of silence to a tone.
+std::vector<std::int64_t> onsetTimesMs(const std::vector<ToneChange>& tones) {
+    std::vector<std::int64_t> onsets;
+    std::optional<std::int64_t> silentSinceMs = 0;
+    std::uint16_t pitchHz = 0;
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+        const ToneChange& tone = tones[i];
+        const bool lastAtItsTime = i + 1 == tones.size() || tones[i + 1].atMs != tone.atMs;
+        if (tone.pitchHz != 0 && pitchHz == 0 && silentSinceMs && tone.atMs - *silentSinceMs >= 1 &&
+            lastAtItsTime) {
+            onsets.push_back(tone.atMs);
+        }
+        if (tone.pitchHz == 0 && pitchHz != 0) {
+            silentSinceMs = tone.atMs;
+        }
+        pitchHz = tone.pitchHz;
+    }
+    return onsets;
+}
+
+// The samples where the stream sounds after at least a millisecond of silence.
+std::vector<std::int64_t> onsetSamples(const std::vector<std::int16_t>& stream) {
+    const auto half = static_cast<int>(HALF_LEVEL * 32767);
+    std::vector<std::int64_t> onsets;
+    std::int64_t quiet = SILENCE_BEFORE_ONSET;
+    for (std::size_t n = 0; n < stream.size(); ++n) {
+        if (std::abs(stream[n]) < half) {
+            ++quiet;
+            continue;
+        }
+        if (quiet >= SILENCE_BEFORE_ONSET) {
+            onsets.push_back(static_cast<std::int64_t>(n));
+        }
+        quiet = 0;
+    }
+    return onsets;
+}
+
+std::vector<std::int16_t> readStream(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+// Nanoseconds on a CPU of SDL's audio thread.
+std::optional<double> audioThreadCpuNs() {
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("SDLAudioP", 0) == 0) {
+            std::ifstream schedstat(task.path() / "schedstat");
+            double onCpuNs = 0;
+            schedstat >> onCpuNs;
+            return onCpuNs;
+        }
+    }
+    return std::nullopt;
+}
+
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double seconds(Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::int64_t keyAtMs = (argc > 1 ? std::atoll(argv[1]) : 30) * 1000;
+    const IntroRun run = introRun(keyAtMs);
+
+    const fs::path streamPath =
+        fs::temp_directory_path() / ("audio-timing-" + std::to_string(getpid()) + ".raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", streamPath.c_str(), 1);
+
+    LiveTiming timing;
+    std::optional<std::int64_t> zeroSample;
+    std::optional<std::int64_t> lastZeroSample;
+    std::optional<double> audioCpuNs;
+    Clock::time_point opened;
+    Clock::time_point measured;
+    {
+        opened = Clock::now();
+        SdlSpeaker speaker;
+        if (speaker.silentNote()) {
+            std::fprintf(stderr, "audio-timing: %s\n", speaker.silentNote()->c_str());
+            return 1;
+        }
+        while (!(fs::exists(streamPath) && fs::file_size(streamPath) > 0)) {
+            std::this_thread::sleep_for(1ms);
+        }
+        const Clock::time_point origin = Clock::now();
+        speaker.setScheduleOrigin(origin);
+        while (!(zeroSample = speaker.scheduleZeroSample())) {
+            std::this_thread::sleep_for(1ms);
+        }
+        for (const ToneChange& tone : run.tones) {
+            std::this_thread::sleep_until(origin + std::chrono::milliseconds(tone.atMs));
+            speaker.setTone(tone.atMs, tone.pitchHz);
+        }
+        std::this_thread::sleep_until(origin + std::chrono::milliseconds(run.endMs) + 200ms);
+        timing = speaker.timing();
+        lastZeroSample = speaker.scheduleZeroSample();
+        audioCpuNs = audioThreadCpuNs();
+        measured = Clock::now();
+    }
+    const std::vector<std::int16_t> stream = readStream(streamPath);
+    fs::remove(streamPath);
+
+    // The synthesiser alone, rendering the whole run at once.
+    std::vector<SampleToneChange> changes;
+    for (const ToneChange& tone : run.tones) {
+        changes.push_back({sampleAtMs(tone.atMs), tone.pitchHz});
+    }
+    const double renderStart = processCpuSeconds();
+    const std::vector<float> rendered = renderSpeaker(changes, sampleAtMs(run.endMs));
+    const double renderCpu = processCpuSeconds() - renderStart;
+
+    const std::vector<std::int64_t> expected = onsetTimesMs(run.tones);
+    const std::vector<std::int64_t> found = onsetSamples(stream);
+    const double wallSeconds = seconds(measured - opened);
+    const double driftPercent =
+        (static_cast<double>(stream.size()) / wallSeconds / SAMPLE_RATE_HZ - 1) * 100;
+    std::printf("intro run of %.1f s, %zu speaker changes, played through SDL's disk driver as "
+                "a front end plays it\n",
+                static_cast<double>(run.endMs) / 1000, run.tones.size());
+    std::printf("latency, schedule to stream: %.1f ms; changes came at least %.1f ms before "
+                "their sample was rendered; %lld late\n",
+                static_cast<double>(LivePlayback::LATENCY_SAMPLES) / SAMPLES_PER_MS,
+                static_cast<double>(timing.leastLeadSamples) / SAMPLES_PER_MS,
+                static_cast<long long>(timing.lateChanges));
+    if (found.size() != expected.size()) {
+        std::printf("tone changes from silence: %zu in the schedule, but %zu in the stream\n",
+                    expected.size(), found.size());
+        return 1;
+    }
+
+    // Each change's place in the stream against its schedule time and the first alignment,
+    // in samples. A change more than a sample from the one before starts a new alignment.
+    std::int64_t spread = 0;
+    std::int64_t alignmentOffset = 0;
+    std::int64_t offset = 0;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        offset = found[i] - sampleAtMs(expected[i]) - *zeroSample;
+        if (i == 0 || std::abs(offset - alignmentOffset) > 1) {
+            alignmentOffset = offset;
+        }
+        spread = std::max(spread, std::abs(offset - alignmentOffset));
+    }
+    std::printf("tone changes from silence found in the stream: %zu of %zu; the first at its "
+                "schedule time plus the latency to the sample%s\n",
+                found.size(), expected.size(),
+                found.empty() || found[0] - sampleAtMs(expected[0]) == *zeroSample ? "" : " NOT");
+    std::printf("spread once aligned: %lld samples\n", static_cast<long long>(spread));
+    std::printf("realignments to the stream's clock: %lld, moving the changes by %+.1f ms in "
+                "all; the disk driver's clock runs %+.2f%% against the steady clock\n",
+                static_cast<long long>(timing.realignments),
+                static_cast<double>(*lastZeroSample - *zeroSample) / SAMPLES_PER_MS, driftPercent);
+    if (audioCpuNs) {
+        std::printf("audio thread CPU: %.3f%% of a core (%.1f ms in %.1f s)\n",
+                    *audioCpuNs / (wallSeconds * 1e9) * 100, *audioCpuNs / 1e6, wallSeconds);
+    }
+    std::printf("synthesiser alone: %.3f%% of a core (%.1f ms for %.1f s of sound)\n",
+                renderCpu / (static_cast<double>(run.endMs) / 1000) * 100, renderCpu * 1000,
+                static_cast<double>(run.endMs) / 1000);
+    return rendered.empty() ? 1 : 0;
+}

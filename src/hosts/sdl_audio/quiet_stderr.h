@@ -1,0 +1,15 @@
+#pragma once
+
+// While it lives, whatever the process writes to standard error is dropped. The audio
+// libraries under SDL report each device they fail to open there, which would land in
+// the middle of a front end's screen.
+class QuietStderr {
+public:
+    QuietStderr();
+    ~QuietStderr();
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};

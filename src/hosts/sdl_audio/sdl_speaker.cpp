@@ -1,0 +1,120 @@
+#include "hosts/sdl_audio/sdl_speaker.h"
+
+#include "quiet_stderr.h"
+
+#include <SDL.h>
+
+namespace {
+
+// Blocks rendered after the stop before the device closes: the block with the step to
+// silence, and enough silence behind it to have left the device's own buffer.
+constexpr int BLOCKS_AFTER_STOP = 3;
+constexpr auto LONGEST_STOP = std::chrono::milliseconds(250);
+
+std::int64_t steadyNs(std::chrono::steady_clock::time_point time) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+}
+
+} // namespace
+
+SdlSpeaker::SdlSpeaker() {
+    arrived_.reserve(256);
+    taking_.reserve(256);
+    const QuietStderr quiet;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        silentReason_ = std::string("no audio driver (") + SDL_GetError() + ")";
+        return;
+    }
+    SDL_AudioSpec wanted{};
+    wanted.freq = SAMPLE_RATE_HZ;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = BLOCK_SAMPLES;
+    wanted.callback = fillBlock;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    // With no changes allowed SDL converts to whatever the device takes, so the callback
+    // always sees this format.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device_ == 0) {
+        silentReason_ = std::string("cannot open an audio device (") + SDL_GetError() + ")";
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    SDL_PauseAudioDevice(device_, 0);
+}
+
+SdlSpeaker::~SdlSpeaker() {
+    if (device_ == 0) {
+        return;
+    }
+    {
+        std::unique_lock lock(mutex_);
+        arrived_.push_back(SoundStop{});
+        blocksSinceStop_ = 0;
+        blockDone_.wait_for(lock, LONGEST_STOP,
+                            [this] { return blocksSinceStop_ >= BLOCKS_AFTER_STOP; });
+    }
+    const QuietStderr quiet;
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlSpeaker::setScheduleOrigin(std::chrono::steady_clock::time_point scheduleZero) {
+    send(ScheduleOrigin{steadyNs(scheduleZero)});
+}
+
+void SdlSpeaker::setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) {
+    send(ScheduledTone{scheduleMs, pitchHz});
+}
+
+std::optional<std::string> SdlSpeaker::silentNote() const {
+    if (!silentReason_) {
+        return std::nullopt;
+    }
+    return "ran without sound: " + *silentReason_;
+}
+
+LiveTiming SdlSpeaker::timing() const {
+    const std::lock_guard lock(mutex_);
+    return timing_;
+}
+
+std::optional<std::int64_t> SdlSpeaker::scheduleZeroSample() const {
+    const std::lock_guard lock(mutex_);
+    return scheduleZeroSample_;
+}
+
+void SdlSpeaker::send(const SpeakerEvent& event) {
+    if (device_ == 0) {
+        return;
+    }
+    const std::lock_guard lock(mutex_);
+    arrived_.push_back(event);
+}
+
+void SdlSpeaker::fillBlock(void* speaker, std::uint8_t* stream, int bytes) {
+    static_cast<SdlSpeaker*>(speaker)->fill(
+        std::span(reinterpret_cast<std::int16_t*>(stream),
+                  static_cast<std::size_t>(bytes) / sizeof(std::int16_t)));
+}
+
+void SdlSpeaker::fill(std::span<std::int16_t> block) {
+    const std::int64_t nowNs = steadyNs(std::chrono::steady_clock::now());
+    bool stopTaken = false;
+    {
+        const std::lock_guard lock(mutex_);
+        taking_.swap(arrived_);
+        stopTaken = blocksSinceStop_ >= 0;
+    }
+    playback_.render(block, nowNs, taking_);
+    taking_.clear();
+    const std::lock_guard lock(mutex_);
+    timing_ = playback_.timing();
+    scheduleZeroSample_ = playback_.scheduleZeroSample();
+    if (stopTaken) {
+        ++blocksSinceStop_;
+        blockDone_.notify_all();
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "sound/live_playback.h"
+#include "sound/speaker_output.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The speaker heard through SDL2's audio: the default output device, 48 kHz mono, fed by
+// LivePlayback from SDL's audio thread in blocks of BLOCK_SAMPLES. When no device can be
+// opened the speaker is silent, takes its calls all the same, and says why.
+//
+// SDL's audio comes up without its signal handlers, so a front end's own stay in place.
+// The destructor ends the sound with a clean step to silence and closes the device; a
+// process that dies closes it too.
+class SdlSpeaker final : public SpeakerOutput {
+public:
+    static constexpr int BLOCK_SAMPLES = 480; // 10 ms
+
+    SdlSpeaker();
+    ~SdlSpeaker() override;
+    SdlSpeaker(const SdlSpeaker&) = delete;
+    SdlSpeaker& operator=(const SdlSpeaker&) = delete;
+
+    void setScheduleOrigin(std::chrono::steady_clock::time_point scheduleZero) override;
+    void setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) override;
+
+    // Why there is no sound, or nothing while there is.
+    const std::optional<std::string>& silentReason() const { return silentReason_; }
+    // "ran without sound: <reason>", the line a front end prints once it has put its
+    // screen back; nothing while there is sound.
+    std::optional<std::string> silentNote() const;
+    LiveTiming timing() const;
+    // The stream sample of schedule time 0 ms (counted from the stream's first sample),
+    // once an origin has reached the audio thread.
+    std::optional<std::int64_t> scheduleZeroSample() const;
+
+private:
+    static void fillBlock(void* speaker, std::uint8_t* stream, int bytes);
+    void fill(std::span<std::int16_t> block);
+    void send(const SpeakerEvent& event);
+
+    std::optional<std::string> silentReason_;
+    std::uint32_t device_ = 0;
+
+    mutable std::mutex mutex_; // guards what both threads touch: the fields below
+    std::vector<SpeakerEvent> arrived_;
+    LiveTiming timing_;
+    std::optional<std::int64_t> scheduleZeroSample_;
+    int blocksSinceStop_ = -1; // counts blocks once the stop has been sent
+    std::condition_variable blockDone_;
+
+    // The audio thread's own.
+    std::vector<SpeakerEvent> taking_;
+    LivePlayback playback_;
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "sound/sound_format.h"
+#include "sound/speaker_renderer.h"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <variant>
+
+// What a host tells the live speaker, in the order it says it.
+// Schedule time 0 ms is at steadyNs on the steady clock, until the next origin.
+struct ScheduleOrigin {
+    std::int64_t steadyNs;
+};
+// The speaker from scheduleMs on: pitchHz, or silence for 0.
+struct ScheduledTone {
+    std::int64_t scheduleMs;
+    std::uint16_t pitchHz;
+};
+// Silence from the first sample still open, and nothing after it.
+struct SoundStop {};
+using SpeakerEvent = std::variant<ScheduleOrigin, ScheduledTone, SoundStop>;
+
+struct LiveTiming {
+    // Changes that came after their sample had been rendered: they sounded late.
+    std::int64_t lateChanges = 0;
+    // Times the stream's clock was found to have drifted from the steady clock (or a
+    // stall to have moved it) and schedule times were mapped afresh.
+    std::int64_t realignments = 0;
+    // The least time by which a change came before its sample was rendered.
+    std::int64_t leastLeadSamples = std::numeric_limits<std::int64_t>::max();
+};
+
+// The live speaker's stream, one block at a time, for an audio callback. A tone at
+// schedule time s sounds at the stream sample that is being rendered when the steady clock
+// reads origin + s, plus LATENCY_SAMPLES: so each change has that long to reach the
+// callback, and the changes keep their spacing in the stream to the sample, however the
+// host's calls and the callbacks are timed. No clock is read here; the caller says when
+// each block is rendered.
+class LivePlayback {
+public:
+    static constexpr std::int64_t LATENCY_SAMPLES = 40 * SAMPLES_PER_MS;
+    // The stream is taken to have drifted when, in each of DRIFT_WINDOWS windows of stream
+    // time in a row, the earliest block came more than DRIFT_TOLERANCE_NS earlier or later
+    // than the steady clock foretold: single blocks come late with the scheduler, and the
+    // earliest of a window shows the stream's own pace.
+    static constexpr std::int64_t DRIFT_WINDOW_SAMPLES = 100 * SAMPLES_PER_MS;
+    static constexpr std::size_t DRIFT_WINDOWS = 5;
+    static constexpr std::int64_t DRIFT_TOLERANCE_NS = 5'000'000;
+
+    // Renders the next block at steady time nowNs, after the events that arrived since
+    // the last block. Tones before the first origin are dropped.
+    void render(std::span<std::int16_t> out, std::int64_t nowNs,
+                std::span<const SpeakerEvent> arrived);
+
+    const LiveTiming& timing() const { return timing_; }
+    // The stream sample of schedule time 0 ms, once an origin has come.
+    std::optional<std::int64_t> scheduleZeroSample() const;
+
+private:
+    void measureClock(std::int64_t nowNs, std::int64_t blockSample);
+    void setReference(std::int64_t nowNs, std::int64_t blockSample);
+    void schedule(const ScheduledTone& tone);
+
+    SpeakerRenderer renderer_;
+    // Stream sample referenceSample_ was being rendered at steady time referenceNs_.
+    std::optional<std::int64_t> referenceNs_;
+    std::int64_t referenceSample_ = 0;
+    std::optional<std::int64_t> originNs_;
+    std::int64_t windowStartSample_ = 0;
+    std::int64_t windowEarliestNs_ = std::numeric_limits<std::int64_t>::max();
+    // How early (below 0) or late the earliest block of each window came, latest last.
+    std::array<std::int64_t, DRIFT_WINDOWS> windowsEarliestNs_{};
+    std::size_t windowsSeen_ = 0;
+    bool stopped_ = false;
+    LiveTiming timing_;
+};
