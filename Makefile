@@ -31,7 +31,7 @@ run: build
 
 # The terminal front end in a pseudo-terminal to the end of the first scroller pass.
 bench: build
-	$(BUILD_DIR)/tools/bench/intro-terminal-bench $(BUILD_DIR)/src/app/intro
+	$(BUILD_DIR)/bench/terminal/intro-terminal-bench $(BUILD_DIR)/src/app/intro
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
