@@ -1,7 +1,7 @@
 #include "console/program_exit.h"
 #include "driver/run_intro.h"
 #include "hosts/terminal/terminal_host.h"
-#include "hosts/terminal/tone_sink.h"
+#include "silent_speaker.h"
 
 #include <iostream>
 #include <memory>
@@ -12,7 +12,7 @@ namespace {
 constexpr int EXIT_NO_FRONT_END = 1;
 
 // The front end the intro is shown on. There is only the terminal so far.
-std::unique_ptr<ConsoleHost> openHost(ToneSink& speaker) {
+std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker) {
     return std::make_unique<TerminalHost>(speaker);
 }
 

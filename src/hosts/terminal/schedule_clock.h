@@ -19,7 +19,9 @@ public:
     std::int64_t deadlineNs(std::int64_t scheduleMs, std::int64_t nowNs);
     // The schedule time that the clock time nowNs stands for.
     std::int64_t scheduleMsAt(std::int64_t nowNs) const;
+    // The clock time of schedule time 0; it moves when the schedule starts again.
+    std::int64_t originNs() const { return originNs_; }
 
 private:
-    std::int64_t originNs_; // the clock time of schedule time 0
+    std::int64_t originNs_;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <poll.h>
@@ -15,10 +16,11 @@ namespace {
 constexpr std::int64_t ESCAPE_WAIT_NS = 50'000'000;
 constexpr std::int64_t NS_PER_S = 1'000'000'000;
 
+// The steady clock, which the speaker's schedule origin is given on.
 std::int64_t monotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * NS_PER_S + now.tv_nsec;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // Light grey blanks on black with the cursor on column 1 of row 25: the terminal's own
@@ -36,7 +38,7 @@ StartupScreen blankGreyScreen() {
 
 } // namespace
 
-TerminalHost::TerminalHost(ToneSink& speaker)
+TerminalHost::TerminalHost(SpeakerOutput& speaker)
     : modes_(device_.descriptor()), speaker_(speaker),
       writer_(colorModeFor(std::getenv("COLORTERM"))), clock_(monotonicNs()),
       size_(device_.size()) {
@@ -44,6 +46,7 @@ TerminalHost::TerminalHost(ToneSink& speaker)
     frame_.cells = startup.memory;
     frame_.cursorColumn = startup.cursorColumn;
     frame_.cursorRow = startup.cursorRow;
+    tellSpeakerOrigin();
 }
 
 StartupScreen TerminalHost::startupScreen() {
@@ -62,6 +65,7 @@ void TerminalHost::waitUntil(std::int64_t scheduleMs) {
     for (;;) {
         const std::int64_t nowNs = monotonicNs();
         const std::int64_t deadlineNs = clock_.deadlineNs(scheduleMs, nowNs);
+        tellSpeakerOrigin();
         if (nowNs >= deadlineNs) {
             return;
         }
@@ -214,6 +218,15 @@ void TerminalHost::redraw() {
     }
     if (!written) {
         hangUp();
+    }
+}
+
+// At the start, and whenever after a stall the schedule starts again from the present.
+void TerminalHost::tellSpeakerOrigin() {
+    if (clock_.originNs() != speakerOriginNs_) {
+        speakerOriginNs_ = clock_.originNs();
+        speaker_.setScheduleOrigin(
+            std::chrono::steady_clock::time_point(std::chrono::nanoseconds(*speakerOriginNs_)));
     }
 }
 

@@ -7,7 +7,7 @@
 #include "hosts/terminal/terminal_device.h"
 #include "hosts/terminal/terminal_modes.h"
 #include "hosts/terminal/terminal_signals.h"
-#include "hosts/terminal/tone_sink.h"
+#include "sound/speaker_output.h"
 
 #include <cstdint>
 #include <deque>
@@ -20,7 +20,7 @@
 class TerminalHost final : public ConsoleHost {
 public:
     // Takes over the controlling terminal; throws NoTerminal when there is none to draw on.
-    explicit TerminalHost(ToneSink& speaker);
+    explicit TerminalHost(SpeakerOutput& speaker);
 
     StartupScreen startupScreen() override;
     void show(const ScreenView& screen) override;
@@ -40,13 +40,15 @@ private:
     void suspend();
     void redraw();
     [[noreturn]] void hangUp();
+    void tellSpeakerOrigin();
 
     TerminalDevice device_;
     TerminalSignals signals_;
     TerminalModes modes_;
-    ToneSink& speaker_;
+    SpeakerOutput& speaker_;
     FrameWriter writer_;
     ScheduleClock clock_;
+    std::optional<std::int64_t> speakerOriginNs_; // the schedule's origin as the speaker has it
     KeyDecoder decoder_;
     std::int64_t heldSinceNs_ = 0; // when the decoder last got a byte it is holding back
     std::deque<KeyEvent> arrived_; // keys and breaks not yet handed to the console

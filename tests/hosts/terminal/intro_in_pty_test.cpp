@@ -1,9 +1,9 @@
 // The built intro in a real pseudo-terminal: what a terminal shows of it, and every way
-// out of it. These run in real time, a second or two each.
+// out of it. These run in real time. Most act once the opening's presents box is up, a
+// second in; the two that watch the main show wait through the opening, some 8 s.
 #include "driver/screen_routines.h"
 #include "pty_session.h"
 
-#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto PATIENCE = 10s;
+constexpr auto PATIENCE = 15s;
 const std::vector<std::string> XTERM = {"TERM=xterm-256color", "COLORTERM"};
 // Written to the emulator before the intro starts: what the user's screen held.
 const std::string SHELL_SCREEN = "$ ./intro";
@@ -29,6 +29,11 @@ struct Placement {
 
 Placement centred(TerminalSize size) {
     return {(size.columns - 80) / 2, (size.rows - 25) / 2};
+}
+
+// The opening's box, from a second in until the curtain wipe: its top left corner.
+bool showsBox(PtySession& session, Placement at) {
+    return session.screen().characterAt(at.left + 31, at.top + 9) == U'╒';
 }
 
 bool showsTitle(PtySession& session, Placement at) {
@@ -56,6 +61,10 @@ void startOnShell(PtySession& session) {
     session.start();
 }
 
+bool ended(PtySession& session) {
+    return session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE);
+}
+
 struct Colors {
     const char* what;
     std::vector<std::string> environment;
@@ -68,7 +77,12 @@ void PrintTo(const Colors& colors, std::ostream* out) {
 
 class IntroShows : public testing::TestWithParam<Colors> {};
 
-TEST_P(IntroShows, TheMainShowCentred) {
+// The main show centred on a larger terminal, in its colours; then a key ends it. The key
+// is seen at the end of the tune step it came in, and the curtain wipe takes its 25 steps
+// of 20 ms; the schedule may run up to a stall (100 ms) behind the clock, so the intro
+// cannot end sooner than 400 ms after the key. Its standard input is /dev/null, so the
+// key can only have come from the terminal.
+TEST_P(IntroShows, TheMainShowCentredUntilAKey) {
     const TerminalSize size{100, 30};
     PtySession session(INTRO_PATH, size, GetParam().environment);
     startOnShell(session);
@@ -82,16 +96,18 @@ TEST_P(IntroShows, TheMainShowCentred) {
     EXPECT_EQ(screen.foregroundAt(titleColumn, at.top + 1), (ShownColor{0, 0, 0xAA}));
     EXPECT_EQ(screen.backgroundAt(titleColumn, at.top + 1), (ShownColor{0xAA, 0xAA, 0xAA}));
     EXPECT_EQ(session.output().find("\x1b[38;2;") != std::string::npos, GetParam().trueColor);
-    // The scroller enters on row 24 from the right, and the rest is black.
+    // The scroller enters on row 24 from the right; around the console all is blank.
     ASSERT_TRUE(session.pumpUntil(
         [&] { return screen.text(at.left + 71, at.top + 23, 8) == "T.u.M. p"; }, PATIENCE));
-    EXPECT_EQ(screen.text(at.left, at.top + 23, 1), " ");
-    EXPECT_EQ(screen.backgroundAt(at.left + 40, at.top + 12), (ShownColor{0, 0, 0}));
     EXPECT_EQ(screen.text(0, 0, size.columns), std::string(size.columns, ' '));
+    EXPECT_EQ(screen.text(0, at.top + 12, at.left), std::string(at.left, ' '));
+    EXPECT_EQ(screen.text(at.left + 80, at.top + 12, at.left), std::string(at.left, ' '));
 
-    session.type(" ");
-    ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
+    const auto pressed = PtySession::Clock::now();
+    session.type("x");
+    ASSERT_TRUE(ended(session));
     EXPECT_TRUE(exitedWith(session.endStatus(), 0));
+    EXPECT_GE(session.endedAt() - pressed, 400ms);
     expectTerminalBack(session);
 }
 
@@ -100,22 +116,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Colors{"TrueColor", {"TERM=xterm-256color", "COLORTERM=truecolor"}, true},
                     Colors{"SixteenColors", {"TERM=xterm", "COLORTERM"}, false}),
     [](const testing::TestParamInfo<Colors>& param) { return std::string(param.param.what); });
-
-// A key ends the intro: it is seen at the end of the tune step it came in, and then the
-// curtain wipe takes its 25 steps of 20 ms. The schedule may run up to a stall (100 ms)
-// behind the clock, so the intro cannot end sooner than 400 ms after the key. Its
-// standard input is /dev/null, so the key can only have come from the terminal.
-TEST(IntroInPty, AKeyEndsItWithExitCodeZero) {
-    PtySession session(INTRO_PATH, {80, 25}, XTERM);
-    startOnShell(session);
-    ASSERT_TRUE(session.pumpUntil([&] { return showsTitle(session, {0, 0}); }, PATIENCE));
-    const auto pressed = PtySession::Clock::now();
-    session.type("x");
-    ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
-    EXPECT_TRUE(exitedWith(session.endStatus(), 0));
-    EXPECT_GE(session.endedAt() - pressed, 400ms);
-    expectTerminalBack(session);
-}
 
 struct WayOut {
     const char* what;
@@ -132,9 +132,9 @@ class IntroEnds : public testing::TestWithParam<WayOut> {};
 TEST_P(IntroEnds, AndTheTerminalIsBack) {
     PtySession session(INTRO_PATH, {80, 25}, XTERM);
     startOnShell(session);
-    ASSERT_TRUE(session.pumpUntil([&] { return showsTitle(session, {0, 0}); }, PATIENCE));
+    ASSERT_TRUE(session.pumpUntil([&] { return showsBox(session, {0, 0}); }, PATIENCE));
     GetParam().act(session);
-    ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
+    ASSERT_TRUE(ended(session));
     EXPECT_TRUE(GetParam().ended(session.endStatus())) << *session.endStatus();
     expectTerminalBack(session);
 }
@@ -158,16 +158,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(IntroInPty, HangUpEndsItByHangUp) {
     PtySession session(INTRO_PATH, {80, 25}, XTERM);
     session.start();
-    ASSERT_TRUE(session.pumpUntil([&] { return showsTitle(session, {0, 0}); }, PATIENCE));
+    ASSERT_TRUE(session.pumpUntil([&] { return showsBox(session, {0, 0}); }, PATIENCE));
     session.hangUp();
-    ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
+    ASSERT_TRUE(ended(session));
     EXPECT_TRUE(killedBy(session.endStatus(), SIGHUP)) << *session.endStatus();
 }
 
+// Re-entering clears the alternate screen, so the box seen again is the redraw.
 TEST(IntroInPty, CtrlZGivesTheTerminalBackAndFgRedraws) {
     PtySession session(INTRO_PATH, {80, 25}, XTERM);
     startOnShell(session);
-    ASSERT_TRUE(session.pumpUntil([&] { return showsTitle(session, {0, 0}); }, PATIENCE));
+    ASSERT_TRUE(session.pumpUntil([&] { return showsBox(session, {0, 0}); }, PATIENCE));
     session.type("\x1a");
     ASSERT_TRUE(session.pumpUntil([&] { return session.stopped(); }, PATIENCE));
     expectTerminalBack(session);
@@ -175,12 +176,12 @@ TEST(IntroInPty, CtrlZGivesTheTerminalBackAndFgRedraws) {
     session.continueJob();
     ASSERT_TRUE(session.pumpUntil(
         [&] {
-            return session.screen().alternateScreen() && showsTitle(session, {0, 0});
+            return session.screen().alternateScreen() && showsBox(session, {0, 0});
         },
         PATIENCE));
-    session.type("x");
-    ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
-    EXPECT_TRUE(exitedWith(session.endStatus(), 0));
+    session.type("\x03");
+    ASSERT_TRUE(ended(session));
+    EXPECT_TRUE(exitedWith(session.endStatus(), 255));
     expectTerminalBack(session);
 }
 
@@ -193,23 +194,23 @@ TEST(IntroInPty, TooSmallANoticeThenTheScreenWhenResized) {
     EXPECT_EQ(session.screen().text(24, 12, 32), "The intro needs 80 × 25 or more.");
 
     session.resize({80, 25});
-    ASSERT_TRUE(session.pumpUntil([&] { return showsTitle(session, {0, 0}); }, PATIENCE));
+    ASSERT_TRUE(session.pumpUntil([&] { return showsBox(session, {0, 0}); }, PATIENCE));
     session.resize({90, 27});
     ASSERT_TRUE(session.pumpUntil(
         [&] {
-            return showsTitle(session, centred({90, 27}));
+            return showsBox(session, centred({90, 27})) && !showsBox(session, {0, 0});
         },
         PATIENCE));
-    session.type("x");
-    ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
-    EXPECT_TRUE(exitedWith(session.endStatus(), 0));
+    session.type("\x03");
+    ASSERT_TRUE(ended(session));
+    EXPECT_TRUE(exitedWith(session.endStatus(), 255));
     expectTerminalBack(session);
 }
 
 TEST(IntroInPty, DumbTerminalIsNoTerminal) {
     PtySession session(INTRO_PATH, {80, 25}, {"TERM=dumb"});
     session.start();
-    ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
+    ASSERT_TRUE(ended(session));
     EXPECT_TRUE(exitedWith(session.endStatus(), 1));
     session.pumpUntil([&] { return session.output().find('\n') != std::string::npos; }, 1s);
     EXPECT_EQ(session.output(), "intro: no terminal to draw on (TERM=dumb)\r\n");
