@@ -197,7 +197,8 @@ int main(int argc, char** argv) {
     const double cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
 
     std::printf("exit status          %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    std::printf("nominal delays       %lld ms (first pass of %d frames, then the curtain wipe)\n",
+    std::printf("nominal delays       %lld ms (to the end of the first pass of %d frames and the "
+                "curtain wipe)\n",
                 static_cast<long long>(nominalMs), FRAMES_PER_PASS);
     std::printf("wall time            %lld ms (%+.3f%% of nominal)\n",
                 static_cast<long long>(wallMs),
@@ -207,8 +208,8 @@ int main(int argc, char** argv) {
                 100.0 * cpuSeconds * 1000.0 / static_cast<double>(wallMs));
     std::printf("scroller frames      %d, of which %td changed nothing and wrote nothing\n",
                 FRAMES_PER_PASS, emptyFrames);
-    std::printf("bytes per frame      median %zu, max %zu (frames 2..%d); frame 1 with the "
-                "title line %zu\n",
+    std::printf("bytes per frame      median %zu, max %zu (frames 2..%d); frame 1, with the "
+                "picture and title line drawn just before it, %zu\n",
                 steady[steady.size() / 2], steady.back(), FRAMES_PER_PASS, frameBytes.front());
     std::printf("bytes in all         %zu\n", totalBytes);
     std::printf("peak memory          %ld KiB\n", usage.ru_maxrss);
