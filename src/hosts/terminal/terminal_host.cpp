@@ -87,7 +87,7 @@ void TerminalHost::collectInput(std::int64_t /*scheduleMs*/, KeyboardQueue& keyb
             keyboard.pushBreak();
             break;
         case KeyEvent::Kind::Suspend:
-            break;
+            break; // acted on as it arrives, never kept
         }
     }
     arrived_.clear();
