@@ -1,6 +1,7 @@
 #include "capture_options.h"
 #include "capture_run.h"
 #include "capture_sound.h"
+#include "hosts/common/local_time.h"
 #include "pending_file.h"
 #include "screen_png.h"
 
@@ -8,21 +9,11 @@
 #include <exception>
 #include <iostream>
 #include <optional>
-#include <sys/time.h>
 
 namespace {
 
 constexpr int EXIT_RUN_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
-
-TimeOfDay localTimeOfDay() {
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec,
-                     static_cast<int>(now.tv_usec / 10'000)};
-}
 
 } // namespace
 

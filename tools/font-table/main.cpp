@@ -1,7 +1,7 @@
 // Makes the screen renderer's font table: a glyph for each of the 256 code page 437 codes,
 // the shades and block elements drawn exactly, the rest from the console's VGA font and,
 // for the symbols that font lacks, from GNU Unifont.
-#include "cp437_unicode.h"
+#include "console/cp437.h"
 #include "drawn_glyphs.h"
 #include "psf_font.h"
 #include "unifont_hex.h"
@@ -14,11 +14,7 @@
 namespace {
 
 Glyph glyphOf(int code, const GlyphsByCodePoint& vga, const GlyphsByCodePoint& unifont) {
-    const char32_t codePoint = CP437_UNICODE[static_cast<std::size_t>(code)];
-    // Code 0 is blank, as on the VGA.
-    if (codePoint == 0) {
-        return Glyph{};
-    }
+    const char32_t codePoint = CP437_TO_UNICODE[static_cast<std::size_t>(code)];
     if (const std::optional<Glyph> drawn = drawnGlyph(static_cast<std::uint8_t>(code))) {
         return *drawn;
     }

@@ -1,24 +1,9 @@
 #include "hosts/headless/headless_host.h"
 
-#include "console/attribute.h"
+#include "console/startup_screen.h"
 
 #include <algorithm>
 #include <stdexcept>
-
-namespace {
-
-StartupScreen blankGreyScreen() {
-    StartupScreen startup;
-    for (std::size_t offset = 0; offset < SCREEN_BYTES; offset += BYTES_PER_CELL) {
-        startup.memory[offset] = ' ';
-        startup.memory[offset + 1] = makeAttribute(7, 0);
-    }
-    startup.cursorColumn = 1;
-    startup.cursorRow = SCREEN_ROWS;
-    return startup;
-}
-
-} // namespace
 
 HeadlessHost::HeadlessHost() : startup_(blankGreyScreen()) {}
 

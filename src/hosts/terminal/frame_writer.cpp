@@ -1,6 +1,7 @@
 #include "hosts/terminal/frame_writer.h"
 
-#include "hosts/terminal/cp437.h"
+#include "console/cp437.h"
+#include "hosts/terminal/utf8.h"
 
 #include <algorithm>
 

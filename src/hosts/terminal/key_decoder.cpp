@@ -1,6 +1,6 @@
 #include "hosts/terminal/key_decoder.h"
 
-#include "hosts/terminal/cp437.h"
+#include "console/cp437.h"
 
 #include <array>
 #include <string_view>

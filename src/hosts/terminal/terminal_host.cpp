@@ -1,6 +1,8 @@
 #include "hosts/terminal/terminal_host.h"
 
-#include "console/attribute.h"
+#include "console/startup_screen.h"
+#include "hosts/common/local_time.h"
+#include "hosts/common/monotonic_clock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,26 +17,6 @@ namespace {
 // terminal sends a key's sequence in one piece; a person cannot type that fast.
 constexpr std::int64_t ESCAPE_WAIT_NS = 50'000'000;
 constexpr std::int64_t NS_PER_S = 1'000'000'000;
-
-// The steady clock, which the speaker's schedule origin is given on.
-std::int64_t monotonicNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// Light grey blanks on black with the cursor on column 1 of row 25: the terminal's own
-// contents cannot be read back, so the console starts as a PC's screen after a command.
-StartupScreen blankGreyScreen() {
-    StartupScreen startup;
-    for (std::size_t offset = 0; offset < SCREEN_BYTES; offset += BYTES_PER_CELL) {
-        startup.memory[offset] = ' ';
-        startup.memory[offset + 1] = makeAttribute(7, 0);
-    }
-    startup.cursorColumn = 1;
-    startup.cursorRow = SCREEN_ROWS;
-    return startup;
-}
 
 } // namespace
 
@@ -106,12 +88,7 @@ void TerminalHost::setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) {
 }
 
 TimeOfDay TerminalHost::timeOfDay() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec,
-                     static_cast<int>(now.tv_nsec / 10'000'000)};
+    return localTimeOfDay();
 }
 
 void TerminalHost::awaitEvents(std::optional<std::int64_t> untilNs) {
@@ -225,8 +202,7 @@ void TerminalHost::redraw() {
 void TerminalHost::tellSpeakerOrigin() {
     if (clock_.originNs() != speakerOriginNs_) {
         speakerOriginNs_ = clock_.originNs();
-        speaker_.setScheduleOrigin(
-            std::chrono::steady_clock::time_point(std::chrono::nanoseconds(*speakerOriginNs_)));
+        speaker_.setScheduleOrigin(steadyTimeAt(*speakerOriginNs_));
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "console/console_host.h"
+#include "hosts/common/schedule_clock.h"
 #include "hosts/terminal/frame_writer.h"
 #include "hosts/terminal/key_decoder.h"
-#include "hosts/terminal/schedule_clock.h"
 #include "hosts/terminal/terminal_device.h"
 #include "hosts/terminal/terminal_modes.h"
 #include "hosts/terminal/terminal_signals.h"

@@ -1,4 +1,5 @@
-#include "hosts/terminal/cp437.h"
+#include "console/cp437.h"
+#include "hosts/terminal/utf8.h"
 
 #include <clocale>
 #include <cwchar>

@@ -1,6 +1,7 @@
 #include "emulated_terminal.h"
 
-#include "hosts/terminal/cp437.h"
+#include "console/cp437.h"
+#include "hosts/terminal/utf8.h"
 
 #include <array>
 #include <vterm.h>

@@ -1,5 +1,5 @@
 #include "console/attribute.h"
-#include "hosts/terminal/cp437.h"
+#include "console/cp437.h"
 #include "hosts/terminal/emulated_terminal.h"
 #include "hosts/terminal/frame_writer.h"
 

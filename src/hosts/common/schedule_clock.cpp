@@ -1,4 +1,4 @@
-#include "hosts/terminal/schedule_clock.h"
+#include "hosts/common/schedule_clock.h"
 
 namespace {
 

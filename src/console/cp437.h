@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 // What each code page 437 character looks like, as the Unicode character a terminal draws.
 // 0 and 255 draw as blanks; 1-31 and 127 are the PC's graphic glyphs rather than control
@@ -297,5 +296,3 @@ constexpr std::optional<std::uint8_t> cp437FromUnicode(char32_t character) {
     }
     return std::nullopt;
 }
-
-void appendUtf8(std::string& out, char32_t character);

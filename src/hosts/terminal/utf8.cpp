@@ -1,4 +1,4 @@
-#include "hosts/terminal/cp437.h"
+#include "hosts/terminal/utf8.h"
 
 void appendUtf8(std::string& out, char32_t character) {
     const auto byte = [&out](char32_t value) { out += static_cast<char>(value); };

@@ -1,0 +1,12 @@
+#include "hosts/common/local_time.h"
+
+#include <ctime>
+
+TimeOfDay localTimeOfDay() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec,
+                     static_cast<int>(now.tv_nsec / 10'000'000)};
+}

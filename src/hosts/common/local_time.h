@@ -1,0 +1,6 @@
+#pragma once
+
+#include "console/console_host.h"
+
+// The local time of day, to the hundredth of a second.
+TimeOfDay localTimeOfDay();

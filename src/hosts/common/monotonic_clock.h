@@ -1,0 +1,15 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+// Nanoseconds on the steady clock, the one the schedule and the speaker are laid on.
+inline std::int64_t monotonicNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+inline std::chrono::steady_clock::time_point steadyTimeAt(std::int64_t clockNs) {
+    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(clockNs));
+}
