@@ -1,30 +1,59 @@
 #include "console/program_exit.h"
 #include "driver/run_intro.h"
+#include "front_end.h"
+#include "hosts/sdl_audio/sdl_speaker.h"
 #include "hosts/terminal/terminal_host.h"
-#include "silent_speaker.h"
+#include "hosts/window/window_host.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
 namespace {
 
-// Nothing to show the intro on.
+// Nothing to show the intro on, or a front end asked for that cannot be had.
 constexpr int EXIT_NO_FRONT_END = 1;
 
-// The front end the intro is shown on. There is only the terminal so far.
+struct NoFrontEnd {
+    std::string reason;
+};
+
 std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker) {
-    return std::make_unique<TerminalHost>(speaker);
+    const FrontEndChoice choice = frontEndChoice(std::getenv(FRONT_END_VARIABLE));
+    if (choice.error) {
+        throw NoFrontEnd{*choice.error};
+    }
+    std::string noWindow;
+    if (choice.forced != FrontEnd::Terminal) {
+        if (choice.forced == FrontEnd::Window ||
+            displayAtHand(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
+            try {
+                return std::make_unique<WindowHost>(speaker);
+            } catch (const NoWindow& error) {
+                if (choice.forced == FrontEnd::Window) {
+                    throw NoFrontEnd{error.what()};
+                }
+                noWindow = error.what();
+            }
+        }
+    }
+    try {
+        return std::make_unique<TerminalHost>(speaker);
+    } catch (const NoTerminal& error) {
+        throw NoFrontEnd{noWindow.empty() ? error.what() : noWindow + ", and " + error.what()};
+    }
 }
 
 } // namespace
 
 int main() {
-    SilentSpeaker speaker;
+    // Opened first: a sound device can take a while, and the schedule starts with the host.
+    SdlSpeaker speaker;
     std::unique_ptr<ConsoleHost> host;
     try {
         host = openHost(speaker);
-    } catch (const NoTerminal& error) {
-        std::cerr << "intro: " << error.what() << '\n';
+    } catch (const NoFrontEnd& error) {
+        std::cerr << "intro: " << error.reason << '\n';
         return EXIT_NO_FRONT_END;
     }
     int exitCode = 0;
@@ -33,7 +62,10 @@ int main() {
     } catch (const ProgramExit& exit) {
         exitCode = exit.code;
     }
-    // The host puts the terminal back before the process ends.
+    // The host puts its screen back before anything more is said.
     host.reset();
+    if (const auto note = speaker.silentNote()) {
+        std::cerr << "intro: " << *note << '\n';
+    }
     return exitCode;
 }

@@ -1,0 +1,208 @@
+#include "hosts/window/window_host.h"
+
+#include "console/program_exit.h"
+#include "console/startup_screen.h"
+#include "hosts/common/local_time.h"
+#include "hosts/common/monotonic_clock.h"
+#include "hosts/window/window_layout.h"
+#include "render/screen_image.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace {
+
+constexpr int EXIT_WINDOW_CLOSED = 255;
+
+[[noreturn]] void failWith(const char* what) {
+    throw NoWindow(std::string(what) + ": " + SDL_GetError());
+}
+
+} // namespace
+
+WindowHost::WindowHost(SpeakerOutput& speaker) : speaker_(speaker), clock_(monotonicNs()) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        failWith("cannot open a window");
+    }
+    SDL_DisplayMode display{};
+    WindowSize size{1280, 960};
+    if (SDL_GetDesktopDisplayMode(0, &display) == 0) {
+        size = initialWindowSize(display.w, display.h);
+    }
+    window_ = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               size.widthPx, size.heightPx, SDL_WINDOW_RESIZABLE);
+    if (window_ == nullptr) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        failWith("cannot open a window");
+    }
+    // Without vsync: presenting must never hold up the program's schedule.
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (renderer_ != nullptr) {
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24,
+                                     SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH_PX,
+                                     SCREEN_HEIGHT_PX);
+    }
+    if (texture_ == nullptr) {
+        const std::string reason = std::string("cannot draw in a window: ") + SDL_GetError();
+        if (renderer_ != nullptr) {
+            SDL_DestroyRenderer(renderer_);
+        }
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw NoWindow(reason);
+    }
+    SDL_StartTextInput();
+    clock_ = ScheduleClock(monotonicNs());
+    speaker_.setScheduleOrigin(steadyTimeAt(clock_.originNs()));
+}
+
+WindowHost::~WindowHost() {
+    SDL_StopTextInput();
+    SDL_DestroyTexture(texture_);
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+StartupScreen WindowHost::startupScreen() { return blankGreyScreen(); }
+
+void WindowHost::show(const ScreenView& screen) {
+    const bool unchanged = everShown_ && screen.memory == shownMemory_ &&
+                           screen.cursorHidden == shownCursorHidden_ &&
+                           (screen.cursorHidden || (screen.cursorColumn == shownCursorColumn_ &&
+                                                    screen.cursorRow == shownCursorRow_));
+    if (unchanged) {
+        return;
+    }
+    shownMemory_ = screen.memory;
+    shownCursorColumn_ = screen.cursorColumn;
+    shownCursorRow_ = screen.cursorRow;
+    shownCursorHidden_ = screen.cursorHidden;
+    everShown_ = true;
+
+    std::optional<CursorCell> cursor;
+    if (!screen.cursorHidden) {
+        cursor = CursorCell{screen.cursorColumn, screen.cursorRow};
+    }
+    const RgbImage image = renderScreen(screen.memory, cursor);
+    SDL_UpdateTexture(texture_, nullptr, image.rgb.data(), image.widthPx * 3);
+    present();
+}
+
+void WindowHost::present() {
+    int widthPx = 0;
+    int heightPx = 0;
+    SDL_GetRendererOutputSize(renderer_, &widthPx, &heightPx);
+    const Viewport viewport = fitFourByThree(widthPx, heightPx);
+    const SDL_Rect target{viewport.xPx, viewport.yPx, viewport.widthPx, viewport.heightPx};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    SDL_RenderPresent(renderer_);
+}
+
+void WindowHost::waitUntil(std::int64_t scheduleMs) {
+    const std::int64_t originBeforeNs = clock_.originNs();
+    const std::int64_t deadlineNs = clock_.deadlineNs(scheduleMs, monotonicNs());
+    if (clock_.originNs() != originBeforeNs) {
+        speaker_.setScheduleOrigin(steadyTimeAt(clock_.originNs()));
+    }
+    // SDL waits for events in whole milliseconds; the last fraction is slept exactly.
+    for (;;) {
+        const std::int64_t leftNs = deadlineNs - monotonicNs();
+        if (leftNs < 1'000'000) {
+            break;
+        }
+        pumpEvents(static_cast<int>(leftNs / 1'000'000));
+    }
+    const timespec deadline{static_cast<std::time_t>(deadlineNs / 1'000'000'000),
+                            static_cast<long>(deadlineNs % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
+    }
+    pumpEvents(0);
+}
+
+void WindowHost::collectInput(std::int64_t /*scheduleMs*/, KeyboardQueue& keyboard) {
+    pumpEvents(0);
+    for (const ConsoleKey& key : arrived_) {
+        switch (key.kind) {
+        case ConsoleKey::Kind::Character:
+            keyboard.pushKey(key.code);
+            break;
+        case ConsoleKey::Kind::Extended:
+            keyboard.pushExtendedKey(key.code);
+            break;
+        case ConsoleKey::Kind::Break:
+            keyboard.pushBreak();
+            break;
+        }
+    }
+    arrived_.clear();
+}
+
+std::int64_t WindowHost::waitForInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) {
+    while (arrived_.empty()) {
+        pumpEvents(-1);
+    }
+    collectInput(scheduleMs, keyboard);
+    return std::max(scheduleMs, clock_.scheduleMsAt(monotonicNs()));
+}
+
+void WindowHost::setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) {
+    speaker_.setTone(scheduleMs, pitchHz);
+}
+
+TimeOfDay WindowHost::timeOfDay() { return localTimeOfDay(); }
+
+void WindowHost::pumpEvents(int timeoutMs) {
+    SDL_Event event;
+    const bool arrived =
+        timeoutMs < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, timeoutMs) != 0;
+    if (!arrived) {
+        return;
+    }
+    handle(event);
+    while (SDL_PollEvent(&event) != 0) {
+        handle(event);
+    }
+}
+
+void WindowHost::handle(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        throw ProgramExit{EXIT_WINDOW_CLOSED};
+    case SDL_KEYDOWN: {
+        const SDL_Keysym& key = event.key.keysym;
+        if ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) != 0) {
+            if (event.key.repeat == 0) {
+                toggleFullScreen();
+            }
+            return;
+        }
+        if (const auto consoleKey = consoleKeyForKeyDown(key.sym, key.mod)) {
+            arrived_.push_back(*consoleKey);
+        }
+        return;
+    }
+    case SDL_TEXTINPUT:
+        for (const ConsoleKey& consoleKey : consoleKeysForText(event.text.text)) {
+            arrived_.push_back(consoleKey);
+        }
+        return;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            present();
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void WindowHost::toggleFullScreen() {
+    const bool fullScreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    present();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// Where the picture goes inside the window: the largest 4:3 rectangle that fits, centred,
+// as a VGA monitor stretched its 720 x 400 text mode over a 4:3 tube.
+struct Viewport {
+    int xPx;
+    int yPx;
+    int widthPx;
+    int heightPx;
+
+    friend bool operator==(const Viewport&, const Viewport&) = default;
+};
+
+Viewport fitFourByThree(int windowWidthPx, int windowHeightPx);
+
+// The window's first size: twice 640 x 480 where the display has room for it, else the
+// largest 4:3 size that leaves a margin for the desktop's panels and the title bar.
+struct WindowSize {
+    int widthPx;
+    int heightPx;
+};
+WindowSize initialWindowSize(int displayWidthPx, int displayHeightPx);
