@@ -9,6 +9,8 @@ packages="$packages libpng-dev zlib1g-dev console-setup-linux unifont"
 packages="$packages libsdl2-dev"
 # The terminal front end's tests check its output on libvterm.
 packages="$packages libvterm-dev"
+# The window front end's tests: a virtual X display, keys sent to it, and Xlib to look.
+packages="$packages xvfb xdotool libx11-dev"
 
 missing=""
 for package in $packages; do

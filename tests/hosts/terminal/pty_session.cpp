@@ -26,12 +26,18 @@ void send(int events, ShellEvent event) {
     (void)!write(events, &event, sizeof event);
 }
 
+// The terminal front end even on a desktop, and no sound device to wait for.
+const std::vector<std::string> TERMINAL_WITHOUT_SOUND = {"INTRO_FRONTEND=terminal",
+                                                         "SDL_AUDIODRIVER=dummy"};
+
 std::vector<std::string> environmentWith(const std::vector<std::string>& changes) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         environment.emplace_back(*entry);
     }
-    for (const std::string& change : changes) {
+    std::vector<std::string> allChanges = TERMINAL_WITHOUT_SOUND;
+    allChanges.insert(allChanges.end(), changes.begin(), changes.end());
+    for (const std::string& change : allChanges) {
         const std::string name = change.substr(0, change.find('='));
         std::erase_if(environment, [&name](const std::string& entry) {
             return entry.compare(0, name.size() + 1, name + "=") == 0;

@@ -1,0 +1,115 @@
+#include "virtual_display.h"
+
+#include "hosts/window/window_layout.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+Display* xDisplay(void* display) { return static_cast<Display*>(display); }
+
+} // namespace
+
+VirtualDisplay::VirtualDisplay() {
+    int ready[2];
+    if (pipe(ready) != 0) {
+        return;
+    }
+    server_ = fork();
+    if (server_ == 0) {
+        close(ready[0]);
+        const std::string fd = std::to_string(ready[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+               "1600x1200x24", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    char number[16] = {};
+    const ssize_t count = read(ready[0], number, sizeof number - 1);
+    close(ready[0]);
+    if (count > 1) {
+        name_ = ":" + std::string(number, static_cast<std::size_t>(count - 1));
+        display_ = XOpenDisplay(name_.c_str());
+    }
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    if (display_ != nullptr) {
+        XCloseDisplay(xDisplay(display_));
+    }
+    if (server_ > 0) {
+        kill(server_, SIGTERM);
+        waitpid(server_, nullptr, 0);
+    }
+}
+
+std::optional<WindowId> VirtualDisplay::findWindow(const std::string& title) const {
+    Display* display = xDisplay(display_);
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::optional<WindowId> found;
+    XSync(display, False);
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) {
+        return found;
+    }
+    for (unsigned int index = 0; index < count && !found; ++index) {
+        char* name = nullptr;
+        if (XFetchName(display, children[index], &name) != 0 && name != nullptr) {
+            if (title == name) {
+                found = children[index];
+            }
+            XFree(name);
+        }
+    }
+    XFree(children);
+    return found;
+}
+
+bool VirtualDisplay::windowShows(WindowId window, const RgbImage& expected) const {
+    Display* display = xDisplay(display_);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return false;
+    }
+    const Viewport viewport = fitFourByThree(attributes.width, attributes.height);
+    bool same = true;
+    for (int yPx = 0; yPx < SCREEN_HEIGHT_PX && same; ++yPx) {
+        if (yPx / CELL_HEIGHT_PX + 1 == 24) {
+            continue;
+        }
+        const int windowY =
+            viewport.yPx + (2 * yPx + 1) * viewport.heightPx / (2 * SCREEN_HEIGHT_PX);
+        for (int xPx = 0; xPx < SCREEN_WIDTH_PX && same; ++xPx) {
+            const int windowX =
+                viewport.xPx + (2 * xPx + 1) * viewport.widthPx / (2 * SCREEN_WIDTH_PX);
+            const unsigned long pixel = XGetPixel(image, windowX, windowY);
+            const RgbColor color = expected.at(xPx, yPx);
+            same = ((pixel >> 16) & 0xFF) == color.red && ((pixel >> 8) & 0xFF) == color.green &&
+                   (pixel & 0xFF) == color.blue;
+        }
+    }
+    XDestroyImage(image);
+    return same;
+}
+
+void VirtualDisplay::closeWindow(WindowId window) const {
+    Display* display = xDisplay(display_);
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XFlush(display);
+}
