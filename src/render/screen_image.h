@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console/screen_memory.h"
-#include "render/vga_palette.h"
+#include "console/vga_palette.h"
 
 #include <cstddef>
 #include <cstdint>

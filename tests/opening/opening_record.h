@@ -3,24 +3,10 @@
 #include "console/console_host.h"
 #include "console/screen_memory.h"
 #include "hosts/headless/headless_host.h"
+#include "support/shown_screens.h"
 
 #include <cstdint>
 #include <vector>
-
-// One screen as the console showed it at a wait.
-struct ShownScreen {
-    std::int64_t atMs;
-    ScreenMemory memory;
-    int cursorColumn;
-    int cursorRow;
-    bool cursorHidden;
-    std::uint8_t textAttr;
-
-    std::uint8_t characterAt(int column, int row) const { return memory[cellOffset(column, row)]; }
-    std::uint8_t attributeAt(int column, int row) const {
-        return memory[cellOffset(column, row) + 1];
-    }
-};
 
 struct OpeningRecord {
     std::vector<ShownScreen> shows;

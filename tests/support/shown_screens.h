@@ -13,6 +13,11 @@ struct ShownScreen {
     int cursorRow;
     bool cursorHidden;
     std::uint8_t textAttr;
+
+    std::uint8_t characterAt(int column, int row) const { return memory[cellOffset(column, row)]; }
+    std::uint8_t attributeAt(int column, int row) const {
+        return memory[cellOffset(column, row) + 1];
+    }
 };
 
 inline std::vector<ShownScreen>& recordShows(HeadlessHost& host, std::vector<ShownScreen>& shows) {

@@ -1,6 +1,7 @@
 #include "hosts/terminal/color_sequences.h"
 
 #include "console/attribute.h"
+#include "console/vga_palette.h"
 
 #include <string_view>
 
@@ -17,7 +18,7 @@ void appendParameter(std::string& out, std::string_view parameter) {
     out += parameter;
 }
 
-std::string rgbParameter(int selector, const Rgb& color) {
+std::string rgbParameter(int selector, const RgbColor& color) {
     return std::to_string(selector) + ";2;" + std::to_string(color.red) + ';' +
            std::to_string(color.green) + ';' + std::to_string(color.blue);
 }

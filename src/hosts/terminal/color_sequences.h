@@ -12,33 +12,6 @@ enum class ColorMode { TrueColor, SixteenColors };
 // COLORTERM is how terminals say they take 24-bit colour.
 ColorMode colorModeFor(const char* colorterm);
 
-struct Rgb {
-    std::uint8_t red;
-    std::uint8_t green;
-    std::uint8_t blue;
-};
-
-// The VGA's 16 text colours, by colour number.
-inline constexpr std::array<Rgb, 16> VGA_PALETTE = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
-static_assert(VGA_PALETTE.size() == 16);
-
 // The ANSI colour index of each of the VGA's eight base colours: the VGA counts blue,
 // green, red from bit 0 up, ANSI red, green, blue.
 inline constexpr std::array<int, 8> VGA_TO_ANSI = {0, 4, 2, 6, 1, 5, 3, 7};

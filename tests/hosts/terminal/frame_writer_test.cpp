@@ -1,5 +1,6 @@
 #include "console/attribute.h"
 #include "console/cp437.h"
+#include "console/vga_palette.h"
 #include "hosts/terminal/emulated_terminal.h"
 #include "hosts/terminal/frame_writer.h"
 
@@ -32,7 +33,7 @@ void setCell(ConsoleFrame& frame, int column, int row, std::uint8_t character,
 }
 
 ShownColor vga(int color) {
-    const Rgb& rgb = VGA_PALETTE[static_cast<std::size_t>(color)];
+    const RgbColor& rgb = VGA_PALETTE[static_cast<std::size_t>(color)];
     return {rgb.red, rgb.green, rgb.blue};
 }
 

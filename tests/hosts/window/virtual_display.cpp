@@ -10,7 +10,9 @@
 
 namespace {
 
-Display* xDisplay(void* display) { return static_cast<Display*>(display); }
+Display* xDisplay(void* display) {
+    return static_cast<Display*>(display);
+}
 
 } // namespace
 

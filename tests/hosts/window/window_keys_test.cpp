@@ -57,9 +57,9 @@ TEST(WindowKeys, TypedTextBecomesCodePage437Characters) {
         const char* utf8;
         std::vector<std::uint8_t> codes;
     } cases[] = {
-        {"a", {'a'}},       {"A", {'A'}},      {" ", {' '}},       {"~", {'~'}},
-        {"ü", {0x81}},      {"£", {0x9C}},     {"ñé", {0xA4, 0x82}}, {"€", {}},
-        {"\x7f", {}},       {"\t", {}},        {"日", {}},
+        {"a", {'a'}},  {"A", {'A'}},  {" ", {' '}},         {"~", {'~'}},
+        {"ü", {0x81}}, {"£", {0x9C}}, {"ñé", {0xA4, 0x82}}, {"€", {}},
+        {"\x7f", {}},  {"\t", {}},    {"日", {}},
     };
     for (const auto& c : cases) {
         std::vector<std::uint8_t> codes;

@@ -7,8 +7,8 @@ TEST(WindowLayout, ThePictureIsTheLargestCentredFourByThreeRectangle) {
         int widthPx, heightPx;
         Viewport expected;
     } cases[] = {
-        {1280, 960, {0, 0, 1280, 960}},  {1920, 1080, {240, 0, 1440, 1080}},
-        {800, 900, {0, 150, 800, 600}},  {1000, 1000, {0, 125, 1000, 750}},
+        {1280, 960, {0, 0, 1280, 960}}, {1920, 1080, {240, 0, 1440, 1080}},
+        {800, 900, {0, 150, 800, 600}}, {1000, 1000, {0, 125, 1000, 750}},
         {720, 400, {93, 0, 533, 400}},
     };
     for (const auto& c : cases) {
@@ -22,9 +22,8 @@ TEST(WindowLayout, TheWindowOpensTwiceVgaSizeWhereThereIsRoomAndSmallerWhereNot)
         int displayWidthPx, displayHeightPx;
         int widthPx, heightPx;
     } cases[] = {
-        {2560, 1440, 1280, 960}, {1920, 1080, 1280, 960},
-        {1366, 768, 896, 672},   {1024, 768, 896, 672},
-        {640, 480, 512, 384},    {200, 200, 320, 240},
+        {2560, 1440, 1280, 960}, {1920, 1080, 1280, 960}, {1366, 768, 896, 672},
+        {1024, 768, 896, 672},   {640, 480, 512, 384},    {200, 200, 320, 240},
     };
     for (const auto& c : cases) {
         const WindowSize size = initialWindowSize(c.displayWidthPx, c.displayHeightPx);
