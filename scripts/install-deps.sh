@@ -9,6 +9,8 @@ packages="$packages libpng-dev zlib1g-dev console-setup-linux unifont"
 packages="$packages libsdl2-dev"
 # The terminal front end's tests check its output on libvterm.
 packages="$packages libvterm-dev"
+# The window front end's benchmark runs it on an X server of its own, which it talks to.
+packages="$packages xvfb libx11-dev"
 
 missing=""
 for package in $packages; do
