@@ -10,7 +10,7 @@ enum class FrontEnd { Window, Terminal };
 inline constexpr const char* FRONT_END_VARIABLE = "INTRO_FRONTEND";
 
 struct FrontEndChoice {
-    std::optional<FrontEnd> forced; // otherwise the window where a display is at hand
+    std::optional<FrontEnd> forced;   // otherwise the window where a display is at hand
     std::optional<std::string> error; // the variable holds something else
 };
 

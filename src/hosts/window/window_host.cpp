@@ -29,8 +29,8 @@ WindowHost::WindowHost(SpeakerOutput& speaker) : speaker_(speaker), clock_(monot
     if (SDL_GetDesktopDisplayMode(0, &display) == 0) {
         size = initialWindowSize(display.w, display.h);
     }
-    window_ = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               size.widthPx, size.heightPx, SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.widthPx,
+                               size.heightPx, SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         failWith("cannot open a window");
@@ -39,9 +39,8 @@ WindowHost::WindowHost(SpeakerOutput& speaker) : speaker_(speaker), clock_(monot
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (renderer_ != nullptr) {
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24,
-                                     SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH_PX,
-                                     SCREEN_HEIGHT_PX);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                     SCREEN_WIDTH_PX, SCREEN_HEIGHT_PX);
     }
     if (texture_ == nullptr) {
         const std::string reason = std::string("cannot draw in a window: ") + SDL_GetError();
@@ -65,13 +64,15 @@ WindowHost::~WindowHost() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-StartupScreen WindowHost::startupScreen() { return blankGreyScreen(); }
+StartupScreen WindowHost::startupScreen() {
+    return blankGreyScreen();
+}
 
 void WindowHost::show(const ScreenView& screen) {
-    const bool unchanged = everShown_ && screen.memory == shownMemory_ &&
-                           screen.cursorHidden == shownCursorHidden_ &&
-                           (screen.cursorHidden || (screen.cursorColumn == shownCursorColumn_ &&
-                                                    screen.cursorRow == shownCursorRow_));
+    const bool unchanged =
+        everShown_ && screen.memory == shownMemory_ && screen.cursorHidden == shownCursorHidden_ &&
+        (screen.cursorHidden ||
+         (screen.cursorColumn == shownCursorColumn_ && screen.cursorRow == shownCursorRow_));
     if (unchanged) {
         return;
     }
@@ -153,7 +154,9 @@ void WindowHost::setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) {
     speaker_.setTone(scheduleMs, pitchHz);
 }
 
-TimeOfDay WindowHost::timeOfDay() { return localTimeOfDay(); }
+TimeOfDay WindowHost::timeOfDay() {
+    return localTimeOfDay();
+}
 
 void WindowHost::pumpEvents(int timeoutMs) {
     SDL_Event event;

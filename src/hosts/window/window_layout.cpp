@@ -24,9 +24,9 @@ Viewport fitFourByThree(int windowWidthPx, int windowHeightPx) {
 }
 
 WindowSize initialWindowSize(int displayWidthPx, int displayHeightPx) {
-    const int roomWidthPx = std::min(displayWidthPx - DISPLAY_MARGIN_PX,
-                                     (displayHeightPx - DISPLAY_MARGIN_PX) * ASPECT_WIDTH /
-                                         ASPECT_HEIGHT);
+    const int roomWidthPx =
+        std::min(displayWidthPx - DISPLAY_MARGIN_PX,
+                 (displayHeightPx - DISPLAY_MARGIN_PX) * ASPECT_WIDTH / ASPECT_HEIGHT);
     const int widthPx = std::clamp(roomWidthPx, SMALLEST_WIDTH_PX, PREFERRED_WIDTH_PX);
     return {widthPx, widthPx * ASPECT_HEIGHT / ASPECT_WIDTH};
 }
