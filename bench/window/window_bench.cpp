@@ -15,9 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <poll.h>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/prctl.h>
@@ -70,6 +73,7 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
+    pid_t pid() const { return pid_; }
     // Readable once the child has ended.
     int pidFd() const { return pidFd_; }
 
@@ -192,19 +196,40 @@ void pressSpace(Display* display, Window window) {
     XSync(display, False);
 }
 
+// The processor time the process has taken so far, all its threads, in seconds (to the
+// kernel's clock tick).
+double cpuSecondsSoFar(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which is in parentheses, start with the state.
+    std::istringstream fields(text.substr(text.rfind(')') + 1));
+    std::string field;
+    constexpr int USER_TIME_FIELD = 11; // counted from the state
+    for (int index = 0; index < USER_TIME_FIELD && fields >> field; ++index) {
+    }
+    unsigned long long userTicks = 0;
+    unsigned long long systemTicks = 0;
+    fields >> userTicks >> systemTicks;
+    return static_cast<double>(userTicks + systemTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 struct Run {
     Clock::time_point startedAt;
     Clock::time_point windowAt;
     Clock::time_point keyAt;
+    Clock::time_point windowGoneAt;
     Clock::time_point endedAt;
     int windowsMapped = 0;
+    double cpuSecondsAtWindow = 0;
+    double cpuSecondsAtFirstFrame = 0;
     Child::Ended intro;
     Child::Ended server;
 };
 
-// Watches the screen's top-level windows for the intro's, presses the key keyMs after it
-// appeared, and waits for the intro to end.
-Run runIntroOnXvfb(const char* introPath, std::int64_t keyMs) {
+// Watches the screen's top-level windows for the intro's, notes the CPU the intro has
+// taken when it appears and at the first scroller frame, presses the key keyMs after it
+// appeared, and waits for the window to go and the intro to end.
+Run runIntroOnXvfb(const char* introPath, std::int64_t firstFrameMs, std::int64_t keyMs) {
     auto [server, displayName] = startXvfb();
     std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(displayName.c_str()),
                                                            XCloseDisplay);
@@ -220,7 +245,9 @@ Run runIntroOnXvfb(const char* introPath, std::int64_t keyMs) {
     run.startedAt = Clock::now();
     std::unique_ptr<Child> intro = startIntro(introPath, displayName);
     std::optional<Window> introWindow;
+    bool firstFrameSampled = false;
     bool keySent = false;
+    bool windowGone = false;
     for (;;) {
         while (XPending(display) > 0) {
             XEvent event;
@@ -230,12 +257,23 @@ Run runIntroOnXvfb(const char* introPath, std::int64_t keyMs) {
             // kind of window; the schedule starts once the last one is open.
             if (!keySent && event.type == MapNotify && hasTitle(display, event.xmap.window)) {
                 run.windowAt = readAt;
+                run.cpuSecondsAtWindow = cpuSecondsSoFar(intro->pid());
                 introWindow = event.xmap.window;
                 ++run.windowsMapped;
             }
+            if (keySent && !windowGone && event.type == UnmapNotify &&
+                event.xunmap.window == *introWindow) {
+                run.windowGoneAt = readAt;
+                windowGone = true;
+            }
         }
         const Clock::time_point now = Clock::now();
-        if (introWindow && !keySent && msBetween(run.windowAt, now) >= keyMs) {
+        const std::int64_t openMs = introWindow ? msBetween(run.windowAt, now) : 0;
+        if (introWindow && !firstFrameSampled && openMs >= firstFrameMs) {
+            run.cpuSecondsAtFirstFrame = cpuSecondsSoFar(intro->pid());
+            firstFrameSampled = true;
+        }
+        if (introWindow && !keySent && openMs >= keyMs) {
             requestFailed = false;
             pressSpace(display, *introWindow);
             if (requestFailed) {
@@ -250,8 +288,10 @@ Run runIntroOnXvfb(const char* introPath, std::int64_t keyMs) {
             if (timeoutMs <= 0) {
                 throw BenchFailure("the intro's window did not appear");
             }
+        } else if (!firstFrameSampled) {
+            timeoutMs = static_cast<int>(firstFrameMs - openMs);
         } else if (!keySent) {
-            timeoutMs = static_cast<int>(keyMs - msBetween(run.windowAt, now));
+            timeoutMs = static_cast<int>(keyMs - openMs);
         } else {
             timeoutMs = static_cast<int>(EXIT_TIMEOUT_MS - msBetween(run.keyAt, now));
             if (timeoutMs <= 0) {
@@ -268,9 +308,12 @@ Run runIntroOnXvfb(const char* introPath, std::int64_t keyMs) {
     }
     connection.reset();
     run.server = server->stop();
-    if (!introWindow || !keySent) {
+    if (!keySent) {
         throw BenchFailure("the intro ended before its key, with status " +
                            std::to_string(run.intro.status));
+    }
+    if (!windowGone) {
+        run.windowGoneAt = run.endedAt;
     }
     return run;
 }
@@ -292,33 +335,52 @@ int main(int argc, char** argv) {
 
     Run run;
     try {
-        run = runIntroOnXvfb(argv[1], keyMs);
+        run = runIntroOnXvfb(argv[1], firstFrameMs, keyMs);
     } catch (const BenchFailure& failure) {
         std::fprintf(stderr, "intro-window-bench: %s\n", failure.what());
         return 1;
     }
+    const auto againstNominal = [nominalMs](std::int64_t ms) {
+        return percentOf(static_cast<double>(ms - nominalMs), static_cast<double>(nominalMs));
+    };
+    const auto ofOneCore = [](double cpuSeconds, std::int64_t overMs) {
+        return percentOf(cpuSeconds * 1000.0, static_cast<double>(overMs));
+    };
     const std::int64_t lifeMs = msBetween(run.startedAt, run.endedAt);
     const std::int64_t wallMs = msBetween(run.windowAt, run.endedAt);
+    const std::int64_t shownMs = msBetween(run.windowAt, run.windowGoneAt);
+    const std::int64_t passAndEndMs =
+        lifeMs - msBetween(run.startedAt, run.windowAt) - firstFrameMs;
     const double introCpuSeconds = cpuSeconds(run.intro.usage);
-    const double serverCpuSeconds = cpuSeconds(run.server.usage);
+    const double openingCpuSeconds = run.cpuSecondsAtFirstFrame - run.cpuSecondsAtWindow;
+    const double passCpuSeconds = introCpuSeconds - run.cpuSecondsAtFirstFrame;
     const int exitStatus = WIFEXITED(run.intro.status) ? WEXITSTATUS(run.intro.status) : -1;
 
     std::printf("exit status          %d\n", exitStatus);
     std::printf("nominal delays       %lld ms (to the end of the first pass of %d frames and the "
                 "curtain wipe)\n",
                 static_cast<long long>(nominalMs), FRAMES_PER_PASS);
-    std::printf("wall time            %lld ms from the window's appearance (%+.3f%% of "
-                "nominal)\n",
-                static_cast<long long>(wallMs),
-                percentOf(static_cast<double>(wallMs - nominalMs), static_cast<double>(nominalMs)));
+    std::printf("wall time            %lld ms from the window's appearance to the exit (%+.3f%% "
+                "of nominal)\n",
+                static_cast<long long>(wallMs), againstNominal(wallMs));
+    std::printf("window shown         %lld ms, to its closing (%+.3f%% of nominal)\n",
+                static_cast<long long>(shownMs), againstNominal(shownMs));
     std::printf("start to window      %lld ms (windows opened: %d)\n",
                 static_cast<long long>(msBetween(run.startedAt, run.windowAt)), run.windowsMapped);
     std::printf("key to exit          %lld ms\n",
                 static_cast<long long>(msBetween(run.keyAt, run.endedAt)));
     std::printf("CPU time             %.3f s (%.2f%% of one core over the process's %lld ms)\n",
-                introCpuSeconds, percentOf(introCpuSeconds * 1000.0, static_cast<double>(lifeMs)),
+                introCpuSeconds, ofOneCore(introCpuSeconds, lifeMs),
                 static_cast<long long>(lifeMs));
+    std::printf("  to the window      %.2f s\n", run.cpuSecondsAtWindow);
+    std::printf("  the opening        %.2f s (%.2f%% of one core over its %lld ms)\n",
+                openingCpuSeconds, ofOneCore(openingCpuSeconds, firstFrameMs),
+                static_cast<long long>(firstFrameMs));
+    std::printf("  the pass, the exit %.2f s (%.2f%% of one core over their %lld ms)\n",
+                passCpuSeconds, ofOneCore(passCpuSeconds, passAndEndMs),
+                static_cast<long long>(passAndEndMs));
     std::printf("peak memory          %ld KiB\n", run.intro.usage.ru_maxrss);
-    std::printf("Xvfb's CPU time      %.3f s (from its start to its stop)\n", serverCpuSeconds);
+    std::printf("Xvfb's CPU time      %.3f s (from its start to its stop)\n",
+                cpuSeconds(run.server.usage));
     return exitStatus == 0 ? 0 : 1;
 }
