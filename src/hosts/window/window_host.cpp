@@ -136,8 +136,11 @@ void WindowHost::present() {
     SDL_GetRendererOutputSize(renderer_, &widthPx, &heightPx);
     const Viewport viewport = fitFourByThree(widthPx, heightPx);
     const SDL_Rect target{viewport.xPx, viewport.yPx, viewport.widthPx, viewport.heightPx};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    // Black bars where the window is not 4:3; a picture that covers it all needs none.
+    if (viewport.widthPx != widthPx || viewport.heightPx != heightPx) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
 }
