@@ -1,6 +1,7 @@
 // Runs the window front end on a private Xvfb to the end of the first scroller pass and
-// prints what it cost: CPU time, peak memory, and the wall time from the window's
-// appearance to the exit against the nominal total of its delays.
+// prints what it cost: CPU time, in all and by part of the run, peak memory, and the wall
+// time from the window's appearance to its closing and to the exit, against the nominal
+// total of its delays.
 #include "common/cpu_time.h"
 #include "common/first_pass_schedule.h"
 
