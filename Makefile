@@ -29,9 +29,11 @@ test: build
 run: build
 	$(BUILD_DIR)/src/app/intro
 
-# The terminal front end in a pseudo-terminal to the end of the first scroller pass.
+# The terminal front end in a pseudo-terminal, then the window front end on an Xvfb of its
+# own, each to the end of the first scroller pass.
 bench: build
 	$(BUILD_DIR)/bench/terminal/intro-terminal-bench $(BUILD_DIR)/src/app/intro
+	$(BUILD_DIR)/bench/window/intro-window-bench $(BUILD_DIR)/src/app/intro
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps

@@ -1,10 +1,9 @@
 // Runs the terminal front end in a pseudo-terminal to the end of the first scroller pass
 // and prints what it cost: wall time against the nominal total of its delays, CPU time,
 // bytes written to the terminal, and peak memory.
-#include "console/program_exit.h"
-#include "driver/run_intro.h"
-#include "driver/screen_routines.h"
-#include "hosts/headless/headless_host.h"
+#include "common/cpu_time.h"
+#include "common/first_pass_schedule.h"
+#include "console/screen_memory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,45 +24,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::int64_t FRAME_MS = 80;
-constexpr int FRAMES_PER_PASS = 287;
 constexpr std::string_view SYNC_BEGIN = "\x1b[?2026h";
 constexpr std::string_view SYNC_END = "\x1b[?2026l";
-
-struct FirstFrameFound {
-    std::int64_t atMs;
-};
-
-// The schedule time of the first scroller frame: the first screen shown with the title
-// line, which is written just before it.
-std::int64_t firstScrollerFrameMs() {
-    HeadlessHost host;
-    host.observeShows([](std::int64_t atMs, const ScreenView& screen) {
-        std::string row;
-        for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-            row += static_cast<char>(screen.memory[cellOffset(column, 2)]);
-        }
-        if (row.find(TITLE_LINE) != std::string::npos) {
-            throw FirstFrameFound{atMs};
-        }
-    });
-    try {
-        runIntro(host);
-    } catch (const FirstFrameFound& found) {
-        return found.atMs;
-    }
-}
-
-// The schedule time at which the intro ends with a key pressed at keyMs.
-std::int64_t endWithKeyMs(std::int64_t keyMs) {
-    HeadlessHost host;
-    host.pressKeyAt(keyMs);
-    try {
-        runIntro(host);
-    } catch (const ProgramExit&) {
-        return host.nowMs();
-    }
-}
 
 struct Update {
     std::int64_t atMs; // from the start, when its first byte arrived
@@ -116,10 +78,6 @@ std::int64_t msSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-double seconds(const timeval& time) {
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -128,8 +86,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::int64_t firstFrameMs = firstScrollerFrameMs();
-    // The key comes in the middle of the pass's last frame: that frame is the last one.
-    const std::int64_t keyMs = firstFrameMs + (FRAMES_PER_PASS - 1) * FRAME_MS + FRAME_MS / 2;
+    const std::int64_t keyMs = keyInLastFrameOfFirstPassMs(firstFrameMs);
     const std::int64_t nominalMs = endWithKeyMs(keyMs);
 
     winsize window{};
@@ -194,7 +151,7 @@ int main(int argc, char** argv) {
     const auto emptyFrames = std::count(frameBytes.begin(), frameBytes.end(), std::size_t{0});
     std::vector<std::size_t> steady(frameBytes.begin() + 1, frameBytes.end());
     std::sort(steady.begin(), steady.end());
-    const double cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    const double cpuTotalSeconds = cpuSeconds(usage);
 
     std::printf("exit status          %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     std::printf("nominal delays       %lld ms (to the end of the first pass of %d frames and the "
@@ -204,8 +161,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(wallMs),
                 100.0 * static_cast<double>(wallMs - nominalMs) / static_cast<double>(nominalMs));
     std::printf("key to exit          %lld ms\n", static_cast<long long>(wallMs - keySentMs));
-    std::printf("CPU time             %.3f s (%.2f%% of one core)\n", cpuSeconds,
-                100.0 * cpuSeconds * 1000.0 / static_cast<double>(wallMs));
+    std::printf("CPU time             %.3f s (%.2f%% of one core)\n", cpuTotalSeconds,
+                100.0 * cpuTotalSeconds * 1000.0 / static_cast<double>(wallMs));
     std::printf("scroller frames      %d, of which %td changed nothing and wrote nothing\n",
                 FRAMES_PER_PASS, emptyFrames);
     std::printf("bytes per frame      median %zu, max %zu (frames 2..%d); frame 1, with the "

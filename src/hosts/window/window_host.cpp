@@ -7,8 +7,10 @@
 #include "hosts/window/window_layout.h"
 #include "render/screen_image.h"
 
+#include <SDL_opengl.h>
 #include <algorithm>
 #include <ctime>
+#include <string_view>
 
 namespace {
 
@@ -16,6 +18,44 @@ constexpr int EXIT_WINDOW_CLOSED = 255;
 
 [[noreturn]] void failWith(const char* what) {
     throw NoWindow(std::string(what) + ": " + SDL_GetError());
+}
+
+// Mesa's software rasterisers stand in for OpenGL where there is no graphics card, and on
+// an X server without one such as Xvfb. Through them every present draws the whole window
+// on the processor, in a pool of rasteriser threads: several times what SDL's own
+// software renderer takes for the same picture.
+bool isSoftwareOpenGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 ||
+        std::string_view(info.name).substr(0, 6) != "opengl") {
+        return false;
+    }
+    using GetString = const GLubyte* (*)(GLenum);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const GLubyte* name = getString != nullptr ? getString(GL_RENDERER) : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    const std::string_view rendererName = reinterpret_cast<const char*>(name);
+    return rendererName.find("llvmpipe") != std::string_view::npos ||
+           rendererName.find("softpipe") != std::string_view::npos;
+}
+
+// SDL's first choice, unless that is OpenGL drawn in software; a renderer chosen with
+// SDL_RENDER_DRIVER stays as it is.
+SDL_Renderer* createRenderer(SDL_Window* window) {
+    // Without vsync: presenting must never hold up the program's schedule.
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    const char* chosenDriver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (renderer == nullptr || (chosenDriver != nullptr && *chosenDriver != '\0') ||
+        !isSoftwareOpenGl(renderer)) {
+        return renderer;
+    }
+    SDL_DestroyRenderer(renderer);
+    // The window's pixels go to the display as they are, not through OpenGL once more.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    return renderer != nullptr ? renderer : SDL_CreateRenderer(window, -1, 0);
 }
 
 } // namespace
@@ -35,8 +75,7 @@ WindowHost::WindowHost(SpeakerOutput& speaker) : speaker_(speaker), clock_(monot
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         failWith("cannot open a window");
     }
-    // Without vsync: presenting must never hold up the program's schedule.
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    renderer_ = createRenderer(window_);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (renderer_ != nullptr) {
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
@@ -97,8 +136,11 @@ void WindowHost::present() {
     SDL_GetRendererOutputSize(renderer_, &widthPx, &heightPx);
     const Viewport viewport = fitFourByThree(widthPx, heightPx);
     const SDL_Rect target{viewport.xPx, viewport.yPx, viewport.widthPx, viewport.heightPx};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    // Black bars where the window is not 4:3; a picture that covers it all needs none.
+    if (viewport.widthPx != widthPx || viewport.heightPx != heightPx) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
 }
