@@ -110,16 +110,19 @@ int main(int argc, char** argv) {
     std::size_t totalBytes = 0;
     bool keySent = false;
     std::int64_t keySentMs = 0;
+    // The schedule starts when the host has taken the terminal, which it shows at once by
+    // switching to the alternate screen; opening the sound device comes before that.
+    std::optional<std::int64_t> scheduleStartMs;
     for (;;) {
         const std::int64_t nowMs = msSince(start);
-        if (!keySent && nowMs >= keyMs) {
+        if (!keySent && scheduleStartMs && nowMs - *scheduleStartMs >= keyMs) {
             (void)!write(master, " ", 1);
             keySent = true;
             keySentMs = nowMs;
         }
         pollfd output{master, POLLIN, 0};
-        poll(&output, 1,
-             keySent ? 1000 : static_cast<int>(std::max<std::int64_t>(0, keyMs - nowMs)));
+        const std::int64_t untilKeyMs = scheduleStartMs ? *scheduleStartMs + keyMs - nowMs : 1000;
+        poll(&output, 1, keySent ? 1000 : static_cast<int>(std::max<std::int64_t>(0, untilKeyMs)));
         if ((output.revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
             continue;
         }
@@ -129,15 +132,19 @@ int main(int argc, char** argv) {
             break; // the intro has closed the terminal: it has ended
         }
         if (count > 0) {
+            if (!scheduleStartMs) {
+                scheduleStartMs = msSince(start);
+            }
             totalBytes += static_cast<std::size_t>(count);
             splitter.take(std::string_view(buffer, static_cast<std::size_t>(count)),
-                          msSince(start));
+                          msSince(start) - *scheduleStartMs);
         }
     }
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    const std::int64_t wallMs = msSince(start);
+    const std::int64_t processMs = msSince(start);
+    const std::int64_t wallMs = processMs - scheduleStartMs.value_or(0);
 
     // Each frame's update comes at the start of its 80 ms step; a frame that changes
     // nothing on the screen writes nothing.
@@ -157,12 +164,16 @@ int main(int argc, char** argv) {
     std::printf("nominal delays       %lld ms (to the end of the first pass of %d frames and the "
                 "curtain wipe)\n",
                 static_cast<long long>(nominalMs), FRAMES_PER_PASS);
-    std::printf("wall time            %lld ms (%+.3f%% of nominal)\n",
+    std::printf("wall time            %lld ms from the first output to the exit (%+.3f%% of "
+                "nominal)\n",
                 static_cast<long long>(wallMs),
                 100.0 * static_cast<double>(wallMs - nominalMs) / static_cast<double>(nominalMs));
-    std::printf("key to exit          %lld ms\n", static_cast<long long>(wallMs - keySentMs));
-    std::printf("CPU time             %.3f s (%.2f%% of one core)\n", cpuTotalSeconds,
-                100.0 * cpuTotalSeconds * 1000.0 / static_cast<double>(wallMs));
+    std::printf("start to output      %lld ms\n",
+                static_cast<long long>(scheduleStartMs.value_or(0)));
+    std::printf("key to exit          %lld ms\n", static_cast<long long>(processMs - keySentMs));
+    std::printf("CPU time             %.3f s (%.2f%% of one core over the process's %lld ms)\n",
+                cpuTotalSeconds, 100.0 * cpuTotalSeconds * 1000.0 / static_cast<double>(processMs),
+                static_cast<long long>(processMs));
     std::printf("scroller frames      %d, of which %td changed nothing and wrote nothing\n",
                 FRAMES_PER_PASS, emptyFrames);
     std::printf("bytes per frame      median %zu, max %zu (frames 2..%d); frame 1, with the "
