@@ -10,6 +10,10 @@ namespace {
 // silence, and enough silence behind it to have left the device's own buffer.
 constexpr int BLOCKS_AFTER_STOP = 3;
 constexpr auto LONGEST_STOP = std::chrono::milliseconds(250);
+// A silence sent this long ago has been played, latency and device buffer included.
+constexpr auto SILENCE_PLAYED = std::chrono::milliseconds(
+    (LivePlayback::LATENCY_SAMPLES + (BLOCKS_AFTER_STOP + 1) * SdlSpeaker::BLOCK_SAMPLES) /
+    SAMPLES_PER_MS);
 
 std::int64_t steadyNs(std::chrono::steady_clock::time_point time) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
@@ -49,7 +53,10 @@ SdlSpeaker::~SdlSpeaker() {
     if (device_ == 0) {
         return;
     }
-    {
+    // The usual end: the speaker fell silent well before, so there is no step to play out.
+    const bool silentAlready =
+        silentSince_ && std::chrono::steady_clock::now() - *silentSince_ >= SILENCE_PLAYED;
+    if (!silentAlready) {
         std::unique_lock lock(mutex_);
         arrived_.push_back(SoundStop{});
         blocksSinceStop_ = 0;
@@ -66,6 +73,11 @@ void SdlSpeaker::setScheduleOrigin(std::chrono::steady_clock::time_point schedul
 }
 
 void SdlSpeaker::setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) {
+    if (pitchHz == 0) {
+        silentSince_ = std::chrono::steady_clock::now();
+    } else {
+        silentSince_.reset();
+    }
     send(ScheduledTone{scheduleMs, pitchHz});
 }
 

@@ -45,6 +45,8 @@ private:
     void send(const SpeakerEvent& event);
 
     std::optional<std::string> silentReason_;
+    // When the last change, a silence, was sent; nothing while a tone sounds.
+    std::optional<std::chrono::steady_clock::time_point> silentSince_;
     std::uint32_t device_ = 0;
 
     mutable std::mutex mutex_; // guards what both threads touch: the fields below
