@@ -57,22 +57,7 @@ void TerminalHost::waitUntil(std::int64_t scheduleMs) {
 
 void TerminalHost::collectInput(std::int64_t /*scheduleMs*/, KeyboardQueue& keyboard) {
     awaitEvents(monotonicNs());
-    for (const KeyEvent& event : arrived_) {
-        switch (event.kind) {
-        case KeyEvent::Kind::Character:
-            keyboard.pushKey(event.code);
-            break;
-        case KeyEvent::Kind::Extended:
-            keyboard.pushExtendedKey(event.code);
-            break;
-        case KeyEvent::Kind::Break:
-            keyboard.pushBreak();
-            break;
-        case KeyEvent::Kind::Suspend:
-            break; // acted on as it arrives, never kept
-        }
-    }
-    arrived_.clear();
+    arrived_.deliverTo(keyboard);
 }
 
 std::int64_t TerminalHost::waitForInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) {
@@ -134,17 +119,26 @@ void TerminalHost::readKeys() {
 
 void TerminalHost::takeEvents(const std::vector<KeyEvent>& events) {
     for (const KeyEvent& event : events) {
-        if (event.kind == KeyEvent::Kind::Suspend) {
+        switch (event.kind) {
+        case KeyEvent::Kind::Character:
+            arrived_.push({ConsoleKey::Kind::Character, event.code});
+            break;
+        case KeyEvent::Kind::Extended:
+            arrived_.push({ConsoleKey::Kind::Extended, event.code});
+            break;
+        case KeyEvent::Kind::Break:
+            arrived_.push({ConsoleKey::Kind::Break});
+            break;
+        case KeyEvent::Kind::Suspend:
             suspend();
-        } else {
-            arrived_.push_back(event);
+            break;
         }
     }
 }
 
 void TerminalHost::takeSignals() {
     if (signals_.takeInterrupt()) {
-        arrived_.push_back({KeyEvent::Kind::Break});
+        arrived_.push({ConsoleKey::Kind::Break});
     }
     if (signals_.takeSuspend()) {
         suspend();

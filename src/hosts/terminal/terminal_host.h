@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/console_host.h"
+#include "hosts/common/pending_keys.h"
 #include "hosts/common/schedule_clock.h"
 #include "hosts/terminal/frame_writer.h"
 #include "hosts/terminal/key_decoder.h"
@@ -10,7 +11,6 @@
 #include "sound/speaker_output.h"
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 
 // The console shown in the terminal the program was started from. Keys come from that
@@ -51,7 +51,7 @@ private:
     std::optional<std::int64_t> speakerOriginNs_; // the schedule's origin as the speaker has it
     KeyDecoder decoder_;
     std::int64_t heldSinceNs_ = 0; // when the decoder last got a byte it is holding back
-    std::deque<KeyEvent> arrived_; // keys and breaks not yet handed to the console
+    PendingKeys arrived_;
     TerminalSize size_;
     ConsoleFrame frame_; // what the console showed last
 };

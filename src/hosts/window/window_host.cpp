@@ -168,20 +168,7 @@ void WindowHost::waitUntil(std::int64_t scheduleMs) {
 
 void WindowHost::collectInput(std::int64_t /*scheduleMs*/, KeyboardQueue& keyboard) {
     pumpEvents(0);
-    for (const ConsoleKey& key : arrived_) {
-        switch (key.kind) {
-        case ConsoleKey::Kind::Character:
-            keyboard.pushKey(key.code);
-            break;
-        case ConsoleKey::Kind::Extended:
-            keyboard.pushExtendedKey(key.code);
-            break;
-        case ConsoleKey::Kind::Break:
-            keyboard.pushBreak();
-            break;
-        }
-    }
-    arrived_.clear();
+    arrived_.deliverTo(keyboard);
 }
 
 std::int64_t WindowHost::waitForInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) {
@@ -226,13 +213,13 @@ void WindowHost::handle(const SDL_Event& event) {
             return;
         }
         if (const auto consoleKey = consoleKeyForKeyDown(key.sym, key.mod)) {
-            arrived_.push_back(*consoleKey);
+            arrived_.push(*consoleKey);
         }
         return;
     }
     case SDL_TEXTINPUT:
         for (const ConsoleKey& consoleKey : consoleKeysForText(event.text.text)) {
-            arrived_.push_back(consoleKey);
+            arrived_.push(consoleKey);
         }
         return;
     case SDL_WINDOWEVENT:

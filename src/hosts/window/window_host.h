@@ -7,7 +7,6 @@
 
 #include <SDL.h>
 #include <cstdint>
-#include <deque>
 #include <stdexcept>
 
 // There is no graphical display to open a window on.
@@ -48,7 +47,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     ScheduleClock clock_;
-    std::deque<ConsoleKey> arrived_; // keys and breaks not yet handed to the console
+    PendingKeys arrived_;
     ScreenMemory shownMemory_{};
     int shownCursorColumn_ = 0;
     int shownCursorRow_ = 0;

@@ -1,19 +1,12 @@
 #pragma once
 
+#include "hosts/common/pending_keys.h"
+
 #include <SDL_keycode.h>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
-
-// What one key press means to the console.
-struct ConsoleKey {
-    enum class Kind { Character, Extended, Break };
-    Kind kind;
-    std::uint8_t code; // the character, or the scan code of an extended key
-
-    friend bool operator==(const ConsoleKey&, const ConsoleKey&) = default;
-};
 
 // A key press as the window reports it. Printable characters come as text input instead,
 // so that the keyboard layout and Shift are the system's; here are the keys that type no
