@@ -1,7 +1,5 @@
 #include "sound/square_wave_synth.h"
 
-#include "sound/sound_format.h"
-
 namespace {
 
 // Times within the sample being made, in samples: it stands at 0, the one before at -1.
@@ -48,7 +46,7 @@ void SquareWaveSynth::advance(double fromTime, double toTime) {
 }
 
 void SquareWaveSynth::change(std::uint16_t pitchHz, double atTime) {
-    const double cyclesPerSample = static_cast<double>(pitchHz) / SAMPLE_RATE_HZ;
+    const double cyclesPerSample = static_cast<double>(pitchHz) / sampleRateHz_;
     if (pitchHz == 0) {
         addStep(atTime, -level_);
         level_ = 0.0f;
