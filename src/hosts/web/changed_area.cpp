@@ -17,8 +17,7 @@ void include(std::optional<CellArea>& area, int column, int row) {
 }
 
 bool sameCursor(std::optional<CursorCell> a, std::optional<CursorCell> b) {
-    return a.has_value() == b.has_value() &&
-           (!a || (a->column == b->column && a->row == b->row));
+    return a.has_value() == b.has_value() && (!a || (a->column == b->column && a->row == b->row));
 }
 
 } // namespace

@@ -99,8 +99,8 @@ TimeOfDay WebHost::timeOfDay() {
 
 void WebHost::takeKeys() {
     std::array<char, 64> name{};
-    for (int modifiers = web_take_key(name.data(), static_cast<int>(name.size()));
-         modifiers >= 0; modifiers = web_take_key(name.data(), static_cast<int>(name.size()))) {
+    for (int modifiers = web_take_key(name.data(), static_cast<int>(name.size())); modifiers >= 0;
+         modifiers = web_take_key(name.data(), static_cast<int>(name.size()))) {
         for (const ConsoleKey& key : consoleKeysForKeyboardEvent(
                  name.data(), (modifiers & WEB_KEY_CONTROL) != 0, (modifiers & WEB_KEY_ALT) != 0)) {
             arrived_.push(key);

@@ -8,20 +8,16 @@ namespace {
 
 // The names KeyboardEvent.key gives the keys the console knows by name.
 constexpr std::array<std::pair<std::string_view, NamedKey>, 28> NAMED_KEYS = {{
-    {"Enter", NamedKey::Enter},         {"Escape", NamedKey::Escape},
-    {"Backspace", NamedKey::Backspace}, {"Tab", NamedKey::Tab},
-    {"F1", NamedKey::F1},               {"F2", NamedKey::F2},
-    {"F3", NamedKey::F3},               {"F4", NamedKey::F4},
-    {"F5", NamedKey::F5},               {"F6", NamedKey::F6},
-    {"F7", NamedKey::F7},               {"F8", NamedKey::F8},
-    {"F9", NamedKey::F9},               {"F10", NamedKey::F10},
-    {"F11", NamedKey::F11},             {"F12", NamedKey::F12},
-    {"Home", NamedKey::Home},           {"ArrowUp", NamedKey::Up},
-    {"PageUp", NamedKey::PageUp},       {"ArrowLeft", NamedKey::Left},
-    {"ArrowRight", NamedKey::Right},    {"End", NamedKey::End},
-    {"ArrowDown", NamedKey::Down},      {"PageDown", NamedKey::PageDown},
-    {"Insert", NamedKey::Insert},       {"Delete", NamedKey::Delete},
-    {"Pause", NamedKey::Pause},         {"Cancel", NamedKey::Pause},
+    {"Enter", NamedKey::Enter},   {"Escape", NamedKey::Escape},  {"Backspace", NamedKey::Backspace},
+    {"Tab", NamedKey::Tab},       {"F1", NamedKey::F1},          {"F2", NamedKey::F2},
+    {"F3", NamedKey::F3},         {"F4", NamedKey::F4},          {"F5", NamedKey::F5},
+    {"F6", NamedKey::F6},         {"F7", NamedKey::F7},          {"F8", NamedKey::F8},
+    {"F9", NamedKey::F9},         {"F10", NamedKey::F10},        {"F11", NamedKey::F11},
+    {"F12", NamedKey::F12},       {"Home", NamedKey::Home},      {"ArrowUp", NamedKey::Up},
+    {"PageUp", NamedKey::PageUp}, {"ArrowLeft", NamedKey::Left}, {"ArrowRight", NamedKey::Right},
+    {"End", NamedKey::End},       {"ArrowDown", NamedKey::Down}, {"PageDown", NamedKey::PageDown},
+    {"Insert", NamedKey::Insert}, {"Delete", NamedKey::Delete},  {"Pause", NamedKey::Pause},
+    {"Cancel", NamedKey::Pause},
 }};
 
 // Whether the UTF-8 text is one character.

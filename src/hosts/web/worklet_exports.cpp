@@ -60,9 +60,9 @@ EMSCRIPTEN_KEEPALIVE const float* speaker_render(Speaker* speaker, int frames, d
 EMSCRIPTEN_KEEPALIVE int speaker_take_placed(Speaker* speaker, const double** numbers) {
     speaker->placed.clear();
     for (const PlacedTone& tone : speaker->speaker.takePlaced()) {
-        speaker->placed.insert(speaker->placed.end(),
-                               {static_cast<double>(tone.scheduleMs), static_cast<double>(tone.pitchHz),
-                                static_cast<double>(tone.sample)});
+        speaker->placed.insert(speaker->placed.end(), {static_cast<double>(tone.scheduleMs),
+                                                       static_cast<double>(tone.pitchHz),
+                                                       static_cast<double>(tone.sample)});
     }
     *numbers = speaker->placed.data();
     return static_cast<int>(speaker->placed.size() / 3);

@@ -21,7 +21,8 @@ struct PlacedTone {
 // it is told what the page's clock read at each block.
 class WorkletSpeaker {
 public:
-    explicit WorkletSpeaker(int sampleRateHz) : sampleRateHz_(sampleRateHz), playback_(sampleRateHz) {}
+    explicit WorkletSpeaker(int sampleRateHz)
+        : sampleRateHz_(sampleRateHz), playback_(sampleRateHz) {}
 
     void post(const SpeakerEvent& event) { events_.push_back(event); }
     // The next block of the stream, rendered when the page's clock read nowNs.
