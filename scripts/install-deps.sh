@@ -1,17 +1,27 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages the build and the tests need, when any is missing; with
+# "web", those the web page's build and tests need (a large set, kept apart).
 set -eu
 
-packages="cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-dev pkg-config"
-# The screen renderer: PNG output, and the fonts its glyph table is made from.
-packages="$packages libpng-dev zlib1g-dev console-setup-linux unifont"
-# Live sound.
-packages="$packages libsdl2-dev"
-# The terminal front end's tests check its output on libvterm.
-packages="$packages libvterm-dev"
-# The window front end's tests: a virtual X display, keys sent to it, and Xlib to look.
-packages="$packages xvfb xdotool libx11-dev"
+if [ "${1:-}" = "web" ]; then
+    # Emscripten, Chromium for the page's tests, GoogleTest's sources for the core's
+    # tests compiled to wasm, and node with npm where the machine has none of its own.
+    packages="emscripten chromium googletest python3"
+    if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+        packages="$packages nodejs npm"
+    fi
+else
+    packages="cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-dev pkg-config"
+    # The screen renderer: PNG output, and the fonts its glyph table is made from.
+    packages="$packages libpng-dev zlib1g-dev console-setup-linux unifont"
+    # Live sound.
+    packages="$packages libsdl2-dev"
+    # The terminal front end's tests check its output on libvterm.
+    packages="$packages libvterm-dev"
+    # The window front end's tests: a virtual X display, keys sent to it, and Xlib to look.
+    packages="$packages xvfb xdotool libx11-dev"
+fi
 
 missing=""
 for package in $packages; do

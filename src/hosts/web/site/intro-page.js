@@ -6,8 +6,9 @@
 (() => {
   const WIDTH = 720;
   const HEIGHT = 400;
-  // The page asks for what a test needs: ?time=HH:MM:SS.cc fixes the time of day,
-  // ?picture=1|2 the picture, ?hold=MS,MS holds the intro at those schedule times.
+  // The page takes what a test asks for: ?time=HH:MM:SS.cc fixes the time of day,
+  // ?picture=1|2 the picture, ?rate=HZ the audio context's rate, and ?hold=MS,MS holds the
+  // intro at those schedule times until introPage.release() is called.
   const query = new URLSearchParams(location.search);
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
@@ -27,7 +28,9 @@
     state: 'loading',
     exitCode: null,
     heldAt: null,
+    heldUntil: null,
     release: null,
+    lastScheduleMs: 0,
     sampleRate: null,
     audio: 'off',
     audioNote: null,
@@ -81,7 +84,7 @@
       return;
     }
     try {
-      audio.context = new Context();
+      audio.context = query.has('rate') ? new Context({ sampleRate: Number(query.get('rate')) }) : new Context();
       const resumed = audio.context.resume();
       const module = await speakerModule;
       await audio.context.audioWorklet.addModule('speaker-worklet.js');
@@ -189,9 +192,13 @@
 
   async function wait(shownMs, scheduleMs, deadlineMs) {
     record.shown.push([shownMs, performance.now() - (originMs + shownMs)]);
+    record.lastScheduleMs = scheduleMs;
     if (holds.length > 0 && holds[0] >= shownMs && holds[0] < scheduleMs) {
-      record.heldAt = holds.shift();
-      await new Promise((resolve) => { record.release = resolve; });
+      record.heldUntil = scheduleMs;
+      await new Promise((resolve) => {
+        record.release = resolve;
+        record.heldAt = holds.shift();
+      });
       record.heldAt = null;
       record.release = null;
     }
