@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sound/audio_analysis.h"
+#include "measure/audio_analysis.h"
 #include "sound/sound_format.h"
 #include "sound/speaker_renderer.h"
 

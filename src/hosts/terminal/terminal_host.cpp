@@ -196,7 +196,7 @@ void TerminalHost::redraw() {
 void TerminalHost::tellSpeakerOrigin() {
     if (clock_.originNs() != speakerOriginNs_) {
         speakerOriginNs_ = clock_.originNs();
-        speaker_.setScheduleOrigin(steadyTimeAt(*speakerOriginNs_));
+        speaker_.setScheduleOrigin(*speakerOriginNs_);
     }
 }
 

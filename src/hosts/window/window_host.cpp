@@ -92,7 +92,7 @@ WindowHost::WindowHost(SpeakerOutput& speaker) : speaker_(speaker), clock_(monot
     }
     SDL_StartTextInput();
     clock_ = ScheduleClock(monotonicNs());
-    speaker_.setScheduleOrigin(steadyTimeAt(clock_.originNs()));
+    speaker_.setScheduleOrigin(clock_.originNs());
 }
 
 WindowHost::~WindowHost() {
@@ -149,7 +149,7 @@ void WindowHost::waitUntil(std::int64_t scheduleMs) {
     const std::int64_t originBeforeNs = clock_.originNs();
     const std::int64_t deadlineNs = clock_.deadlineNs(scheduleMs, monotonicNs());
     if (clock_.originNs() != originBeforeNs) {
-        speaker_.setScheduleOrigin(steadyTimeAt(clock_.originNs()));
+        speaker_.setScheduleOrigin(clock_.originNs());
     }
     // SDL waits for events in whole milliseconds; the last fraction is slept exactly.
     for (;;) {

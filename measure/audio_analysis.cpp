@@ -1,4 +1,4 @@
-#include "audio_analysis.h"
+#include "measure/audio_analysis.h"
 
 #include "sound/sound_format.h"
 
