@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Set-up, build and tests. `make test` and `make run` install what the build needs first.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The core must build and link without any platform library: no SDL, no terminal
 # interfaces, no sockets or threads of the operating system. Checked at configure time.
 function(intro_check_core_isolation target)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "common/first_pass_schedule.h"
 
 #include "console/program_exit.h"

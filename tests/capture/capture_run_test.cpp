@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "capture_run.h"
 #include "support/main_show.h"
 #include "support/screen_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/program_exit.h"
 #include "console/random_numbers.h"
 #include "driver/run_intro.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Makes the screen renderer's font table: a glyph for each of the 256 code page 437 codes,
 // the shades and block elements drawn exactly, the rest from the console's VGA font and,
 // for the symbols that font lacks, from GNU Unifont.

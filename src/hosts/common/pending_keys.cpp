@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/common/pending_keys.h"
 
 void PendingKeys::deliverTo(KeyboardQueue& keyboard) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/sdl_audio/sdl_speaker.h"
 
 #include "quiet_stderr.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built intro in a window on a virtual X display, in real time: what the window shows,
 // and its ways out.
 #include "driver/run_intro.h"
