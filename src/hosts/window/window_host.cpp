@@ -104,29 +104,17 @@ WindowHost::~WindowHost() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-StartupScreen WindowHost::startupScreen() {
+ScreenState WindowHost::startupScreen() {
     return blankGreyScreen();
 }
 
-void WindowHost::show(const ScreenView& screen) {
-    const bool unchanged =
-        everShown_ && screen.memory == shownMemory_ && screen.cursorHidden == shownCursorHidden_ &&
-        (screen.cursorHidden ||
-         (screen.cursorColumn == shownCursorColumn_ && screen.cursorRow == shownCursorRow_));
-    if (unchanged) {
+void WindowHost::show(const ScreenState& screen) {
+    if (shown_ && looksTheSame(*shown_, screen)) {
         return;
     }
-    shownMemory_ = screen.memory;
-    shownCursorColumn_ = screen.cursorColumn;
-    shownCursorRow_ = screen.cursorRow;
-    shownCursorHidden_ = screen.cursorHidden;
-    everShown_ = true;
+    shown_ = screen;
 
-    std::optional<CursorCell> cursor;
-    if (!screen.cursorHidden) {
-        cursor = CursorCell{screen.cursorColumn, screen.cursorRow};
-    }
-    const RgbImage image = renderScreen(screen.memory, cursor);
+    const RgbImage image = renderScreen(screen);
     SDL_UpdateTexture(texture_, nullptr, image.rgb.data(), image.widthPx * 3);
     present();
 }
