@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/sdl_audio/sdl_speaker.h"
+#include "measure/pcm_stream.h"
 #include "sound/sound_test_support.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <thread>
 #include <unistd.h>
 
@@ -42,14 +40,7 @@ protected:
         }
     }
 
-    std::vector<std::int16_t> stream() const {
-        std::ifstream file(path_, std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
-                                      std::istreambuf_iterator<char>());
-        std::vector<std::int16_t> samples(bytes.size() / 2);
-        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-        return samples;
-    }
+    std::vector<std::int16_t> stream() const { return readPcm16File(path_); }
 
     fs::path path_;
 };
