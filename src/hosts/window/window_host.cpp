@@ -2,8 +2,6 @@
 #include "hosts/window/window_host.h"
 
 #include "console/program_exit.h"
-#include "console/startup_screen.h"
-#include "hosts/common/local_time.h"
 #include "hosts/common/monotonic_clock.h"
 #include "hosts/window/window_layout.h"
 #include "render/screen_image.h"
@@ -61,7 +59,7 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
 
 } // namespace
 
-WindowHost::WindowHost(SpeakerOutput& speaker) : speaker_(speaker), clock_(monotonicNs()) {
+WindowHost::WindowHost(SpeakerOutput& speaker) : RealTimeHost(speaker) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         failWith("cannot open a window");
     }
@@ -92,8 +90,7 @@ WindowHost::WindowHost(SpeakerOutput& speaker) : speaker_(speaker), clock_(monot
         throw NoWindow(reason);
     }
     SDL_StartTextInput();
-    clock_ = ScheduleClock(monotonicNs());
-    speaker_.setScheduleOrigin(steadyTimeAt(clock_.originNs()));
+    startSchedule();
 }
 
 WindowHost::~WindowHost() {
@@ -102,10 +99,6 @@ WindowHost::~WindowHost() {
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
-
-ScreenState WindowHost::startupScreen() {
-    return blankGreyScreen();
 }
 
 void WindowHost::show(const ScreenState& screen) {
@@ -135,45 +128,28 @@ void WindowHost::present() {
 }
 
 void WindowHost::waitUntil(std::int64_t scheduleMs) {
-    const std::int64_t originBeforeNs = clock_.originNs();
-    const std::int64_t deadlineNs = clock_.deadlineNs(scheduleMs, monotonicNs());
-    if (clock_.originNs() != originBeforeNs) {
-        speaker_.setScheduleOrigin(steadyTimeAt(clock_.originNs()));
-    }
+    const std::int64_t untilNs = deadlineNs(scheduleMs, monotonicNs());
     // SDL waits for events in whole milliseconds; the last fraction is slept exactly.
     for (;;) {
-        const std::int64_t leftNs = deadlineNs - monotonicNs();
+        const std::int64_t leftNs = untilNs - monotonicNs();
         if (leftNs < 1'000'000) {
             break;
         }
         pumpEvents(static_cast<int>(leftNs / 1'000'000));
     }
-    const timespec deadline{static_cast<std::time_t>(deadlineNs / 1'000'000'000),
-                            static_cast<long>(deadlineNs % 1'000'000'000)};
+    const timespec deadline{static_cast<std::time_t>(untilNs / 1'000'000'000),
+                            static_cast<long>(untilNs % 1'000'000'000)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
     }
     pumpEvents(0);
 }
 
-void WindowHost::collectInput(std::int64_t /*scheduleMs*/, KeyboardQueue& keyboard) {
-    pumpEvents(0);
-    arrived_.deliverTo(keyboard);
-}
-
-std::int64_t WindowHost::waitForInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) {
-    while (arrived_.empty()) {
+void WindowHost::awaitEvents(std::optional<std::int64_t> untilNs) {
+    if (!untilNs) {
         pumpEvents(-1);
+        return;
     }
-    collectInput(scheduleMs, keyboard);
-    return std::max(scheduleMs, clock_.scheduleMsAt(monotonicNs()));
-}
-
-void WindowHost::setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) {
-    speaker_.setTone(scheduleMs, pitchHz);
-}
-
-TimeOfDay WindowHost::timeOfDay() {
-    return localTimeOfDay();
+    pumpEvents(static_cast<int>(std::max<std::int64_t>(0, *untilNs - monotonicNs()) / 1'000'000));
 }
 
 void WindowHost::pumpEvents(int timeoutMs) {
@@ -202,13 +178,13 @@ void WindowHost::handle(const SDL_Event& event) {
             return;
         }
         if (const auto consoleKey = consoleKeyForKeyDown(key.sym, key.mod)) {
-            arrived_.push(*consoleKey);
+            keyArrived(*consoleKey);
         }
         return;
     }
     case SDL_TEXTINPUT:
         for (const ConsoleKey& consoleKey : consoleKeysForText(event.text.text)) {
-            arrived_.push(consoleKey);
+            keyArrived(consoleKey);
         }
         return;
     case SDL_WINDOWEVENT:
