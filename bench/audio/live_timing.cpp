@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(1ms);
         }
         const Clock::time_point origin = Clock::now();
-        speaker.setScheduleOrigin(origin);
+        speaker.setScheduleOrigin(origin.time_since_epoch() / 1ns);
         while (!(zeroSample = speaker.scheduleZeroSample())) {
             std::this_thread::sleep_for(1ms);
         }

@@ -10,7 +10,3 @@ inline std::int64_t monotonicNs() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-
-inline std::chrono::steady_clock::time_point steadyTimeAt(std::int64_t clockNs) {
-    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(clockNs));
-}

@@ -51,5 +51,5 @@ std::int64_t RealTimeHost::deadlineNs(std::int64_t scheduleMs, std::int64_t nowN
 
 void RealTimeHost::tellSpeakerOrigin() {
     speakerOriginNs_ = clock_.originNs();
-    speaker_.setScheduleOrigin(steadyTimeAt(speakerOriginNs_));
+    speaker_.setScheduleOrigin(speakerOriginNs_);
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "audio_analysis.h"
+#include "measure/audio_analysis.h"
 
 #include "sound/sound_format.h"
 
