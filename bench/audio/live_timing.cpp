@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Plays the intro's sound through the live speaker on SDL's disk audio driver, calling it
 // as a front end does (each change when the steady clock reaches its schedule time), then
 // finds the tone changes in the stream the driver wrote and prints where they landed
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(1ms);
         }
         const Clock::time_point origin = Clock::now();
-        speaker.setScheduleOrigin(origin);
+        speaker.setScheduleOrigin(origin.time_since_epoch() / 1ns);
         while (!(zeroSample = speaker.scheduleZeroSample())) {
             std::this_thread::sleep_for(1ms);
         }

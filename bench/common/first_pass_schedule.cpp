@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "common/first_pass_schedule.h"
 
 #include "console/program_exit.h"
@@ -18,10 +19,10 @@ struct FirstFrameFound {
 // The first screen shown with the title line, which is written just before the first frame.
 std::int64_t firstScrollerFrameMs() {
     HeadlessHost host;
-    host.observeShows([](std::int64_t atMs, const ScreenView& screen) {
+    host.observeShows([](std::int64_t atMs, const ScreenState& screen) {
         std::string row;
         for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-            row += static_cast<char>(screen.memory[cellOffset(column, 2)]);
+            row += static_cast<char>(screen.cells[cellOffset(column, 2)]);
         }
         if (row.find(TITLE_LINE) != std::string::npos) {
             throw FirstFrameFound{atMs};

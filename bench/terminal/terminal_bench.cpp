@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the terminal front end in a pseudo-terminal to the end of the first scroller pass
 // and prints what it cost: wall time against the nominal total of its delays, CPU time,
 // bytes written to the terminal, and peak memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the window front end on a private Xvfb to the end of the first scroller pass and
 // prints what it cost: CPU time, in all and by part of the run, peak memory, and the wall
 // time from the window's appearance to its closing and to the exit, against the nominal

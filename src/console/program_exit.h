@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // Thrown by haltProgram and caught at the program's entry, so that the stack unwinds and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "driver/screen_routines.h"
 
 #include "console/screen_memory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/program_exit.h"
 #include "driver/run_intro.h"
 #include "hosts/headless/headless_host.h"
@@ -66,9 +67,9 @@ TEST(RunIntro, AKeyWaitingFromTheStartEndsTheIntroAfterTheFirstScrollerFrame) {
     EXPECT_EQ(run.endMs, stepMs + 80 + 500);
 
     const ShownScreen& firstFrame = shownAt(shows, stepMs);
-    EXPECT_EQ(characterAt(firstFrame.memory, 79, 24), 'T');
-    EXPECT_EQ(rowText(firstFrame.memory, 24, 2, 78).find_first_not_of(' '), std::string::npos);
-    EXPECT_EQ(rowText(firstFrame.memory, 2, 22, 58), "Iron Vanguards   -   Cracked 07/19/91");
+    EXPECT_EQ(characterAt(firstFrame.cells, 79, 24), 'T');
+    EXPECT_EQ(rowText(firstFrame.cells, 24, 2, 78).find_first_not_of(' '), std::string::npos);
+    EXPECT_EQ(rowText(firstFrame.cells, 2, 22, 58), "Iron Vanguards   -   Cracked 07/19/91");
     EXPECT_TRUE(firstFrame.cursorHidden);
 }
 
@@ -81,8 +82,8 @@ TEST(RunIntro, EndsOnABlackScreenWithTheCursorHiddenAtTheTopLeft) {
     const ShownScreen& last = shows.back();
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
         for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-            ASSERT_EQ(characterAt(last.memory, column, row), ' ');
-            ASSERT_EQ(attributeAt(last.memory, column, row), 0x01);
+            ASSERT_EQ(characterAt(last.cells, column, row), ' ');
+            ASSERT_EQ(attributeAt(last.cells, column, row), 0x01);
         }
     }
     EXPECT_TRUE(last.cursorHidden);
@@ -119,8 +120,8 @@ TEST(RunIntro, CtrlBreakEndsAtTheNextWriteWithoutTheWipeOrSilence) {
     EXPECT_LT(host.tones().back().atMs, run.endMs);
     // Frame 32 starts its text on column 48: the first character it writes is the break.
     const ShownScreen& last = shows.back();
-    EXPECT_EQ(rowText(last.memory, 2, 22, 58), "Iron Vanguards   -   Cracked 07/19/91");
-    EXPECT_EQ(rowText(last.memory, 24, 47, 50), " ^C.");
+    EXPECT_EQ(rowText(last.cells, 2, 22, 58), "Iron Vanguards   -   Cracked 07/19/91");
+    EXPECT_EQ(rowText(last.cells, 24, 47, 50), " ^C.");
     EXPECT_EQ(last.cursorColumn, 1);
     EXPECT_EQ(last.cursorRow, 25);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/text_console.h"
 #include "driver/screen_routines.h"
 #include "hosts/headless/headless_host.h"
@@ -8,13 +9,13 @@
 
 namespace {
 
-StartupScreen numberedRows() {
-    StartupScreen startup;
-    fillScreen(startup.memory, ' ', 0x1F);
+ScreenState numberedRows() {
+    ScreenState startup;
+    fillScreen(startup.cells, ' ', 0x1F);
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
         const std::string label = "row " + std::to_string(row);
         for (std::size_t index = 0; index < label.size(); ++index) {
-            startup.memory[cellOffset(static_cast<int>(index) + 1, row)] =
+            startup.cells[cellOffset(static_cast<int>(index) + 1, row)] =
                 static_cast<std::uint8_t>(label[index]);
         }
     }
@@ -58,11 +59,11 @@ TEST(CurtainWipe, SlidesTheScreenDownARowEvery20MsAndLeavesItBlack) {
     for (int step = 1; step <= 25; ++step) {
         const ShownScreen& shown = shows[static_cast<std::size_t>(step - 1)];
         EXPECT_EQ(shown.atMs, (step - 1) * 20);
-        EXPECT_EQ(rowText(shown.memory, step), std::string(80, ' '));
+        EXPECT_EQ(rowText(shown.cells, step), std::string(80, ' '));
         if (step < 25) {
-            EXPECT_EQ(rowText(shown.memory, step + 1, 1, 6), "row 1 ") << step;
+            EXPECT_EQ(rowText(shown.cells, step + 1, 1, 6), "row 1 ") << step;
             const std::string label = "row " + std::to_string(25 - step);
-            EXPECT_EQ(rowText(shown.memory, 25, 1, static_cast<int>(label.size()) + 1), label + " ")
+            EXPECT_EQ(rowText(shown.cells, 25, 1, static_cast<int>(label.size()) + 1), label + " ")
                 << step;
         }
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "drawn_glyphs.h"
 #include "psf_font.h"
 #include "render/vga_font.h"
@@ -73,13 +74,13 @@ TEST_P(PsfFontRefuses, WithItsPathAndWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     BadFiles, PsfFontRefuses,
-    ::testing::Values(BadFont{"Empty", {}, "not a version 1 PC screen font"},
-                      BadFont{"Version2", {0x72, 0xB5, 0x4A, 0x86, 0, 0, 0, 0},
-                              "not a version 1 PC screen font"},
-                      BadFont{"EightLines", psf(0x02, 8, 256 * 8), "not an 8 x 16 font of 256 glyphs"},
-                      BadFont{"FiveHundredTwelveGlyphs", psf(0x03, 16, 512 * 16),
-                              "not an 8 x 16 font of 256 glyphs"},
-                      BadFont{"CutShort", psf(0x02, 16, 255 * 16), "ends inside its glyphs"}),
+    ::testing::Values(
+        BadFont{"Empty", {}, "not a version 1 PC screen font"},
+        BadFont{"Version2", {0x72, 0xB5, 0x4A, 0x86, 0, 0, 0, 0}, "not a version 1 PC screen font"},
+        BadFont{"EightLines", psf(0x02, 8, 256 * 8), "not an 8 x 16 font of 256 glyphs"},
+        BadFont{"FiveHundredTwelveGlyphs", psf(0x03, 16, 512 * 16),
+                "not an 8 x 16 font of 256 glyphs"},
+        BadFont{"CutShort", psf(0x02, 16, 255 * 16), "ends inside its glyphs"}),
     [](const ::testing::TestParamInfo<BadFont>& info) { return std::string(info.param.name); });
 
 TEST(PsfFont, RefusesAFileThatIsNotThere) {

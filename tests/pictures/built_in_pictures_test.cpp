@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "picture_art.h"
 #include "pictures/built_in_pictures.h"
 #include "pictures/crunched_code.h"

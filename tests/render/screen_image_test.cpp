@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "render/screen_image.h"
 #include "render/vga_font.h"
 

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-#include "sound/audio_analysis.h"
+#include "measure/audio_analysis.h"
 #include "sound/sound_format.h"
 #include "sound/speaker_renderer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "driver/run_intro.h"
@@ -14,9 +15,9 @@ inline std::int64_t firstScrollerFrameMs() {
     HeadlessHost host;
     host.stopAt(60'000);
     std::optional<std::int64_t> frameMs;
-    host.observeShows([&frameMs](std::int64_t atMs, const ScreenView& screen) {
-        if (!frameMs && screen.memory[cellOffset(79, 24)] == 'T' &&
-            screen.memory[cellOffset(22, 2)] == 'I') {
+    host.observeShows([&frameMs](std::int64_t atMs, const ScreenState& screen) {
+        if (!frameMs && screen.cells[cellOffset(79, 24)] == 'T' &&
+            screen.cells[cellOffset(22, 2)] == 'I') {
             frameMs = atMs;
         }
     });

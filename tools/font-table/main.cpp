@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Makes the screen renderer's font table: a glyph for each of the 256 code page 437 codes,
 // from the Linux console's VGA font but for the few codes where that font departs from the
 // VGA's ROM, which are drawn by code.

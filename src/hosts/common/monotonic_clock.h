@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <chrono>
@@ -8,8 +9,4 @@ inline std::int64_t monotonicNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-inline std::chrono::steady_clock::time_point steadyTimeAt(std::int64_t clockNs) {
-    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(clockNs));
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/terminal/key_decoder.h"
 
 #include "console/cp437.h"
@@ -17,12 +18,12 @@ constexpr std::uint8_t UNKNOWN_CHARACTER = '?';
 // No key sends a longer sequence; a longer one is noise and is dropped.
 constexpr std::size_t LONGEST_SEQUENCE = 32;
 
-KeyEvent character(std::uint8_t code) {
-    return {KeyEvent::Kind::Character, code};
+TerminalKey character(std::uint8_t code) {
+    return ConsoleKey::character(code);
 }
 
-KeyEvent extended(std::uint8_t scanCode) {
-    return {KeyEvent::Kind::Extended, scanCode};
+TerminalKey extended(std::uint8_t scanCode) {
+    return ConsoleKey::extended(scanCode);
 }
 
 constexpr std::uint8_t functionKey(int number) {
@@ -90,7 +91,7 @@ static_assert(TILDE_KEYS.size() == 25);
 
 // A complete CSI sequence: its parameter bytes and final byte. Modifiers after a ';'
 // are ignored: Ctrl-Up is Up.
-void csiKey(std::string_view parameters, char final, std::vector<KeyEvent>& events) {
+void csiKey(std::string_view parameters, char final, std::vector<TerminalKey>& events) {
     if (!parameters.empty() && (parameters[0] < '0' || parameters[0] > ';')) {
         return; // a private sequence: no key sends one
     }
@@ -129,7 +130,7 @@ std::size_t utf8Length(std::uint8_t lead) {
 
 } // namespace
 
-void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::vector<KeyEvent>& events) {
+void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::vector<TerminalKey>& events) {
     for (const std::uint8_t byte : bytes) {
         if (skippingSequence_) {
             // The rest of an overlong sequence, up to and with its final byte.
@@ -145,7 +146,7 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::vector<KeyEvent>
     }
 }
 
-void KeyDecoder::flush(std::vector<KeyEvent>& events) {
+void KeyDecoder::flush(std::vector<TerminalKey>& events) {
     while (!held_.empty()) {
         if (held_[0] == ESC) {
             // What follows the Escape was typed after it.
@@ -159,7 +160,7 @@ void KeyDecoder::flush(std::vector<KeyEvent>& events) {
     }
 }
 
-bool KeyDecoder::decodeOne(std::vector<KeyEvent>& events) {
+bool KeyDecoder::decodeOne(std::vector<TerminalKey>& events) {
     const auto byteAt = [this](std::size_t index) {
         return static_cast<std::uint8_t>(held_[index]);
     };
@@ -249,10 +250,10 @@ bool KeyDecoder::decodeOne(std::vector<KeyEvent>& events) {
     held_.erase(0, 1);
     switch (lead) {
     case CTRL_C:
-        events.push_back({KeyEvent::Kind::Break});
+        events.push_back(ConsoleKey::ctrlBreak());
         break;
     case CTRL_Z:
-        events.push_back({KeyEvent::Kind::Suspend});
+        events.push_back(SuspendKey{});
         break;
     case DEL:
         // Terminals send DEL for the Backspace key; the PC's Backspace is 8.

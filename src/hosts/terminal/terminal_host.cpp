@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/terminal/terminal_host.h"
 
 #include "console/startup_screen.h"
@@ -24,22 +25,16 @@ TerminalHost::TerminalHost(SpeakerOutput& speaker)
     : modes_(device_.descriptor()), speaker_(speaker),
       writer_(colorModeFor(std::getenv("COLORTERM"))), clock_(monotonicNs()),
       size_(device_.size()) {
-    const StartupScreen startup = blankGreyScreen();
-    frame_.cells = startup.memory;
-    frame_.cursorColumn = startup.cursorColumn;
-    frame_.cursorRow = startup.cursorRow;
+    frame_ = blankGreyScreen();
     tellSpeakerOrigin();
 }
 
-StartupScreen TerminalHost::startupScreen() {
+ScreenState TerminalHost::startupScreen() {
     return blankGreyScreen();
 }
 
-void TerminalHost::show(const ScreenView& screen) {
-    frame_.cells = screen.memory;
-    frame_.cursorColumn = screen.cursorColumn;
-    frame_.cursorRow = screen.cursorRow;
-    frame_.cursorHidden = screen.cursorHidden;
+void TerminalHost::show(const ScreenState& screen) {
+    frame_ = screen;
     redraw();
 }
 
@@ -97,7 +92,7 @@ void TerminalHost::awaitEvents(std::optional<std::int64_t> untilNs) {
         }
     }
     if (decoder_.holding() && monotonicNs() >= heldSinceNs_ + ESCAPE_WAIT_NS) {
-        std::vector<KeyEvent> events;
+        std::vector<TerminalKey> events;
         decoder_.flush(events);
         takeEvents(events);
     }
@@ -109,7 +104,7 @@ void TerminalHost::readKeys() {
     if (!device_.readAvailable(bytes)) {
         hangUp();
     }
-    std::vector<KeyEvent> events;
+    std::vector<TerminalKey> events;
     decoder_.feed(bytes, events);
     if (decoder_.holding()) {
         heldSinceNs_ = monotonicNs();
@@ -117,28 +112,19 @@ void TerminalHost::readKeys() {
     takeEvents(events);
 }
 
-void TerminalHost::takeEvents(const std::vector<KeyEvent>& events) {
-    for (const KeyEvent& event : events) {
-        switch (event.kind) {
-        case KeyEvent::Kind::Character:
-            arrived_.push({ConsoleKey::Kind::Character, event.code});
-            break;
-        case KeyEvent::Kind::Extended:
-            arrived_.push({ConsoleKey::Kind::Extended, event.code});
-            break;
-        case KeyEvent::Kind::Break:
-            arrived_.push({ConsoleKey::Kind::Break});
-            break;
-        case KeyEvent::Kind::Suspend:
+void TerminalHost::takeEvents(const std::vector<TerminalKey>& events) {
+    for (const TerminalKey& event : events) {
+        if (const auto* key = std::get_if<ConsoleKey>(&event)) {
+            arrived_.push(*key);
+        } else {
             suspend();
-            break;
         }
     }
 }
 
 void TerminalHost::takeSignals() {
     if (signals_.takeInterrupt()) {
-        arrived_.push({ConsoleKey::Kind::Break});
+        arrived_.push(ConsoleKey::ctrlBreak());
     }
     if (signals_.takeSuspend()) {
         suspend();
@@ -196,7 +182,7 @@ void TerminalHost::redraw() {
 void TerminalHost::tellSpeakerOrigin() {
     if (clock_.originNs() != speakerOriginNs_) {
         speakerOriginNs_ = clock_.originNs();
-        speaker_.setScheduleOrigin(steadyTimeAt(*speakerOriginNs_));
+        speaker_.setScheduleOrigin(*speakerOriginNs_);
     }
 }
 

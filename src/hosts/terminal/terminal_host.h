@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "console/console_host.h"
@@ -22,8 +23,8 @@ public:
     // Takes over the controlling terminal; throws NoTerminal when there is none to draw on.
     explicit TerminalHost(SpeakerOutput& speaker);
 
-    StartupScreen startupScreen() override;
-    void show(const ScreenView& screen) override;
+    ScreenState startupScreen() override;
+    void show(const ScreenState& screen) override;
     void waitUntil(std::int64_t scheduleMs) override;
     void collectInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) override;
     std::int64_t waitForInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) override;
@@ -35,7 +36,7 @@ private:
     // or until a key or signal arrives, and deals with what arrived.
     void awaitEvents(std::optional<std::int64_t> untilNs);
     void readKeys();
-    void takeEvents(const std::vector<KeyEvent>& events);
+    void takeEvents(const std::vector<TerminalKey>& events);
     void takeSignals();
     void suspend();
     void redraw();
@@ -53,5 +54,5 @@ private:
     std::int64_t heldSinceNs_ = 0; // when the decoder last got a byte it is holding back
     PendingKeys arrived_;
     TerminalSize size_;
-    ConsoleFrame frame_; // what the console showed last
+    ScreenState frame_; // what the console showed last
 };

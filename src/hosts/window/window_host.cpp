@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/window/window_host.h"
 
 #include "console/program_exit.h"
@@ -92,7 +93,7 @@ WindowHost::WindowHost(SpeakerOutput& speaker) : speaker_(speaker), clock_(monot
     }
     SDL_StartTextInput();
     clock_ = ScheduleClock(monotonicNs());
-    speaker_.setScheduleOrigin(steadyTimeAt(clock_.originNs()));
+    speaker_.setScheduleOrigin(clock_.originNs());
 }
 
 WindowHost::~WindowHost() {
@@ -103,29 +104,17 @@ WindowHost::~WindowHost() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-StartupScreen WindowHost::startupScreen() {
+ScreenState WindowHost::startupScreen() {
     return blankGreyScreen();
 }
 
-void WindowHost::show(const ScreenView& screen) {
-    const bool unchanged =
-        everShown_ && screen.memory == shownMemory_ && screen.cursorHidden == shownCursorHidden_ &&
-        (screen.cursorHidden ||
-         (screen.cursorColumn == shownCursorColumn_ && screen.cursorRow == shownCursorRow_));
-    if (unchanged) {
+void WindowHost::show(const ScreenState& screen) {
+    if (shown_ && looksTheSame(*shown_, screen)) {
         return;
     }
-    shownMemory_ = screen.memory;
-    shownCursorColumn_ = screen.cursorColumn;
-    shownCursorRow_ = screen.cursorRow;
-    shownCursorHidden_ = screen.cursorHidden;
-    everShown_ = true;
+    shown_ = screen;
 
-    std::optional<CursorCell> cursor;
-    if (!screen.cursorHidden) {
-        cursor = CursorCell{screen.cursorColumn, screen.cursorRow};
-    }
-    const RgbImage image = renderScreen(screen.memory, cursor);
+    const RgbImage image = renderScreen(screen);
     SDL_UpdateTexture(texture_, nullptr, image.rgb.data(), image.widthPx * 3);
     present();
 }
@@ -149,7 +138,7 @@ void WindowHost::waitUntil(std::int64_t scheduleMs) {
     const std::int64_t originBeforeNs = clock_.originNs();
     const std::int64_t deadlineNs = clock_.deadlineNs(scheduleMs, monotonicNs());
     if (clock_.originNs() != originBeforeNs) {
-        speaker_.setScheduleOrigin(steadyTimeAt(clock_.originNs()));
+        speaker_.setScheduleOrigin(clock_.originNs());
     }
     // SDL waits for events in whole milliseconds; the last fraction is slept exactly.
     for (;;) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "console/console_host.h"
@@ -7,6 +8,7 @@
 
 #include <SDL.h>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 // There is no graphical display to open a window on.
@@ -27,8 +29,8 @@ public:
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
-    StartupScreen startupScreen() override;
-    void show(const ScreenView& screen) override;
+    ScreenState startupScreen() override;
+    void show(const ScreenState& screen) override;
     void waitUntil(std::int64_t scheduleMs) override;
     void collectInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) override;
     std::int64_t waitForInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) override;
@@ -48,9 +50,5 @@ private:
     SDL_Texture* texture_ = nullptr;
     ScheduleClock clock_;
     PendingKeys arrived_;
-    ScreenMemory shownMemory_{};
-    int shownCursorColumn_ = 0;
-    int shownCursorRow_ = 0;
-    bool shownCursorHidden_ = true;
-    bool everShown_ = false;
+    std::optional<ScreenState> shown_; // what the window shows; empty before the first show
 };

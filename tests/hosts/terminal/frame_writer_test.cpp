@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/attribute.h"
 #include "console/cp437.h"
 #include "console/vga_palette.h"
@@ -16,8 +17,8 @@ using namespace std::string_literals;
 constexpr TerminalSize CONSOLE_SIZE{SCREEN_COLUMNS, SCREEN_ROWS};
 const std::uint8_t GREY = makeAttribute(7, 0);
 
-ConsoleFrame greyFrame() {
-    ConsoleFrame frame;
+ScreenState greyFrame() {
+    ScreenState frame;
     for (std::size_t offset = 0; offset < SCREEN_BYTES; offset += BYTES_PER_CELL) {
         frame.cells[offset] = ' ';
         frame.cells[offset + 1] = GREY;
@@ -26,7 +27,7 @@ ConsoleFrame greyFrame() {
     return frame;
 }
 
-void setCell(ConsoleFrame& frame, int column, int row, std::uint8_t character,
+void setCell(ScreenState& frame, int column, int row, std::uint8_t character,
              std::uint8_t attribute) {
     frame.cells[cellOffset(column, row)] = character;
     frame.cells[cellOffset(column, row) + 1] = attribute;
@@ -39,7 +40,7 @@ ShownColor vga(int color) {
 
 // Every cell of the console where it belongs on the terminal, blanks around it, and the
 // cursor as the console has it.
-void expectShows(const EmulatedTerminal& terminal, const ConsoleFrame& frame, TerminalSize size) {
+void expectShows(const EmulatedTerminal& terminal, const ScreenState& frame, TerminalSize size) {
     const int left = (size.columns - SCREEN_COLUMNS) / 2;
     const int top = (size.rows - SCREEN_ROWS) / 2;
     int wrong = 0;
@@ -95,7 +96,7 @@ TEST_P(FrameWriterOnTerminal, ShowsEveryFrameExactly) {
     const auto below = [&random](int n) { return static_cast<int>(random() % n); };
     const int changedCells[] = {0, 1, 2, 7, 80, 2000};
 
-    ConsoleFrame frame = greyFrame();
+    ScreenState frame = greyFrame();
     for (int step = 0; step < 150; ++step) {
         const int changes = changedCells[below(std::size(changedCells))];
         for (int change = 0; change < changes; ++change) {
@@ -174,7 +175,7 @@ TEST(FrameWriter, WritesOnlyWhatChanged) {
     };
     for (const auto& c : cases) {
         FrameWriter writer(ColorMode::SixteenColors);
-        ConsoleFrame frame = greyFrame();
+        ScreenState frame = greyFrame();
         writer.update(frame, c.size);
         for (const auto& [column, row, character, attribute] : c.cells) {
             setCell(frame, column, row, character, attribute);
@@ -185,7 +186,7 @@ TEST(FrameWriter, WritesOnlyWhatChanged) {
 
 TEST(FrameWriter, ShowsTheCursorAndHidesItWhileWriting) {
     FrameWriter writer(ColorMode::SixteenColors);
-    ConsoleFrame frame = greyFrame();
+    ScreenState frame = greyFrame();
     writer.update(frame, CONSOLE_SIZE);
 
     frame.cursorHidden = false;
@@ -209,7 +210,7 @@ TEST(FrameWriter, ShowsTheCursorAndHidesItWhileWriting) {
 TEST(FrameWriter, RedrawsEverythingAfterInvalidate) {
     EmulatedTerminal terminal(80, 25);
     FrameWriter writer(ColorMode::TrueColor);
-    ConsoleFrame frame = greyFrame();
+    ScreenState frame = greyFrame();
     setCell(frame, 40, 12, 'Q', makeAttribute(12, 1, true));
     terminal.feed(writer.update(frame, CONSOLE_SIZE));
     terminal.feed("\x1b[0m\x1b[H\x1b[2J$ fg\r\n");
@@ -221,7 +222,7 @@ TEST(FrameWriter, RedrawsEverythingAfterInvalidate) {
 TEST(FrameWriter, NoticeOnTooSmallTerminalUntilItIsLargeEnough) {
     EmulatedTerminal terminal(80, 24);
     FrameWriter writer(ColorMode::TrueColor);
-    ConsoleFrame frame = greyFrame();
+    ScreenState frame = greyFrame();
     terminal.feed(writer.update(frame, {80, 24}));
     const int top = (24 - 2) / 2;
     EXPECT_EQ(terminal.text(27, top, 26), "This terminal is 80 × 24. ");

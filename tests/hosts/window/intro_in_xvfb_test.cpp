@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built intro in a window on a virtual X display, in real time: what the window shows,
 // and its ways out.
 #include "driver/run_intro.h"
@@ -89,9 +90,9 @@ ScreenMemory mainShowScreen(int picture) {
         ScreenMemory memory;
     };
     HeadlessHost host;
-    host.observeShows([](std::int64_t, const ScreenView& screen) {
-        if (screen.memory[cellOffset(79, 24)] == 'T' && screen.memory[cellOffset(22, 2)] == 'I') {
-            throw Found{screen.memory};
+    host.observeShows([](std::int64_t, const ScreenState& screen) {
+        if (screen.cells[cellOffset(79, 24)] == 'T' && screen.cells[cellOffset(22, 2)] == 'I') {
+            throw Found{screen.cells};
         }
     });
     try {

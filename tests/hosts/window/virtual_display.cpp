@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "virtual_display.h"
 
 #include "hosts/window/window_layout.h"

@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/sdl_audio/sdl_speaker.h"
-#include "sound_test_support.h"
+#include "sound/sound_test_support.h"
 
 #include <chrono>
 #include <csignal>
@@ -68,7 +69,7 @@ TEST_F(DiskAudio, StreamHoldsTheSynthesisersRenderingAtTheFixedLatencyAndEndsInS
         ASSERT_FALSE(speaker.silentReason()) << *speaker.silentReason();
         awaitStream();
         const auto origin = std::chrono::steady_clock::now();
-        speaker.setScheduleOrigin(origin);
+        speaker.setScheduleOrigin(origin.time_since_epoch() / 1ns);
         for (const SampleToneChange& change : changes) {
             speaker.setTone(change.sample / SAMPLES_PER_MS, change.pitchHz);
         }
@@ -118,7 +119,7 @@ TEST(SdlSpeaker, WithoutAnAudioDeviceIsSilentAndSaysWhy) {
     EXPECT_FALSE(speaker.silentReason()->empty());
     ASSERT_TRUE(speaker.silentNote());
     EXPECT_EQ(*speaker.silentNote(), "ran without sound: " + *speaker.silentReason());
-    speaker.setScheduleOrigin(std::chrono::steady_clock::now());
+    speaker.setScheduleOrigin(std::chrono::steady_clock::now().time_since_epoch() / 1ns);
     speaker.setTone(0, 440);
     EXPECT_FALSE(speaker.scheduleZeroSample());
 }

@@ -1,4 +1,5 @@
-#include "audio_analysis.h"
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "measure/audio_analysis.h"
 
 #include "sound/sound_format.h"
 
