@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFont{"FiveHundredTwelveGlyphs", psf(0x03, 16, 512 * 16),
                 "not an 8 x 16 font of 256 glyphs"},
         BadFont{"CutShort", psf(0x02, 16, 255 * 16), "ends inside its glyphs"}),
-    [](const ::testing::TestParamInfo<BadFont>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BadFont>& test) { return std::string(test.param.name); });
 
 TEST(PsfFont, RefusesAFileThatIsNotThere) {
     const std::string path = "/nonexistent/default8x16.psf.gz";
