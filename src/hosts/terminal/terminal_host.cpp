@@ -15,7 +15,6 @@ namespace {
 // How long after an Escape the next byte may come and still be part of its sequence. A
 // terminal sends a key's sequence in one piece; a person cannot type that fast.
 constexpr std::int64_t ESCAPE_WAIT_NS = 50'000'000;
-constexpr std::int64_t NS_PER_S = 1'000'000'000;
 
 } // namespace
 
@@ -50,8 +49,7 @@ void TerminalHost::awaitEvents(std::optional<std::int64_t> untilNs) {
     timespec timeout{};
     if (untilNs) {
         const std::int64_t waitNs = std::max<std::int64_t>(0, *untilNs - monotonicNs());
-        timeout = {static_cast<std::time_t>(waitNs / NS_PER_S),
-                   static_cast<long>(waitNs % NS_PER_S)};
+        timeout = timespecOfNs(waitNs);
     }
     pollfd terminal{device_.descriptor(), POLLIN, 0};
     const int ready = ppoll(&terminal, 1, untilNs ? &timeout : nullptr, &signals_.sleepMask());

@@ -4,6 +4,7 @@
 #include "console/program_exit.h"
 #include "hosts/common/monotonic_clock.h"
 #include "hosts/window/window_layout.h"
+#include "opening/presents_box_and_title_wave.h"
 #include "render/screen_image.h"
 
 #include <SDL_opengl.h>
@@ -12,8 +13,6 @@
 #include <string_view>
 
 namespace {
-
-constexpr int EXIT_WINDOW_CLOSED = 255;
 
 [[noreturn]] void failWith(const char* what) {
     throw NoWindow(std::string(what) + ": " + SDL_GetError());
@@ -68,8 +67,9 @@ WindowHost::WindowHost(SpeakerOutput& speaker) : RealTimeHost(speaker) {
     if (SDL_GetDesktopDisplayMode(0, &display) == 0) {
         size = initialWindowSize(display.w, display.h);
     }
-    window_ = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.widthPx,
-                               size.heightPx, SDL_WINDOW_RESIZABLE);
+    window_ =
+        SDL_CreateWindow(std::string(GAME_TITLE).c_str(), SDL_WINDOWPOS_CENTERED,
+                         SDL_WINDOWPOS_CENTERED, size.widthPx, size.heightPx, SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         failWith("cannot open a window");
@@ -132,13 +132,12 @@ void WindowHost::waitUntil(std::int64_t scheduleMs) {
     // SDL waits for events in whole milliseconds; the last fraction is slept exactly.
     for (;;) {
         const std::int64_t leftNs = untilNs - monotonicNs();
-        if (leftNs < 1'000'000) {
+        if (leftNs < NS_PER_MS) {
             break;
         }
-        pumpEvents(static_cast<int>(leftNs / 1'000'000));
+        pumpEvents(static_cast<int>(leftNs / NS_PER_MS));
     }
-    const timespec deadline{static_cast<std::time_t>(untilNs / 1'000'000'000),
-                            static_cast<long>(untilNs % 1'000'000'000)};
+    const timespec deadline = timespecOfNs(untilNs);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
     }
     pumpEvents(0);
@@ -149,7 +148,7 @@ void WindowHost::awaitEvents(std::optional<std::int64_t> untilNs) {
         pumpEvents(-1);
         return;
     }
-    pumpEvents(static_cast<int>(std::max<std::int64_t>(0, *untilNs - monotonicNs()) / 1'000'000));
+    pumpEvents(static_cast<int>(std::max<std::int64_t>(0, *untilNs - monotonicNs()) / NS_PER_MS));
 }
 
 void WindowHost::pumpEvents(int timeoutMs) {
@@ -168,7 +167,8 @@ void WindowHost::pumpEvents(int timeoutMs) {
 void WindowHost::handle(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
-        throw ProgramExit{EXIT_WINDOW_CLOSED};
+        // Closing the window is the window's Ctrl-Break.
+        throw ProgramExit{EXIT_CTRL_BREAK};
     case SDL_KEYDOWN: {
         const SDL_Keysym& key = event.key.keysym;
         if ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) != 0) {

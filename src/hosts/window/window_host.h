@@ -17,11 +17,10 @@ struct NoWindow : std::runtime_error {
 
 // The console as the PC's colour text mode looked, in a window of its own: the VGA
 // picture of the screen at 4:3, scaled with sharp pixels. Alt+Enter switches full screen;
-// closing the window ends the program at once, as Ctrl-Break would.
+// closing the window ends the program at once, as Ctrl-Break would. The window's title is
+// the game's, GAME_TITLE.
 class WindowHost final : public RealTimeHost {
 public:
-    static constexpr const char* TITLE = "Iron Vanguards";
-
     // Opens the window; throws NoWindow when there is no display SDL can use.
     explicit WindowHost(SpeakerOutput& speaker);
     ~WindowHost() override;

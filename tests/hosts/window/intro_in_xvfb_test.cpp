@@ -3,6 +3,7 @@
 // and its ways out.
 #include "driver/run_intro.h"
 #include "hosts/headless/headless_host.h"
+#include "opening/presents_box_and_title_wave.h"
 #include "render/screen_image.h"
 #include "virtual_display.h"
 
@@ -22,7 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* WINDOW_TITLE = "Iron Vanguards";
+const std::string WINDOW_TITLE(GAME_TITLE);
 
 // The intro started as a desktop would start it: a display and no terminal choice.
 class IntroProcess {
