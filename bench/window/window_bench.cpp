@@ -6,6 +6,7 @@
 #include "common/cpu_time.h"
 #include "measure/first_pass_schedule.h"
 #include "measure/xvfb_server.h"
+#include "opening/presents_box_and_title_wave.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -36,7 +37,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* WINDOW_TITLE = "Iron Vanguards";
 // A common desktop size, on which the window opens at its preferred 1280 x 960.
 constexpr const char* SCREEN_GEOMETRY = "1920x1080x24";
 constexpr int WINDOW_TIMEOUT_MS = 10'000;
@@ -122,7 +122,7 @@ bool hasTitle(Display* display, Window window) {
     if (XFetchName(display, window, &name) == 0 || name == nullptr) {
         return false;
     }
-    const bool matches = std::string(name) == WINDOW_TITLE;
+    const bool matches = std::string_view(name) == GAME_TITLE;
     XFree(name);
     return matches;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
+#include <string_view>
 
 namespace {
 
@@ -80,10 +81,11 @@ TEST(RenderScreen, HalfBlocksFillTheirHalfAcrossAllNineColumns) {
     putCell(memory, 80, 25, 220, 0x1E);
     putCell(memory, 1, 1, 223, 0x4F);
     const RgbImage image = renderScreen(memory, std::nullopt);
+    // The VGA splits the cell unevenly: nine scan lines below, seven above.
     expectCell(image, 80, 25, EXPECTED_COLORS[14], EXPECTED_COLORS[1],
-               [](int, int yPx) { return yPx >= 8; });
+               [](int, int yPx) { return yPx >= 7; });
     expectCell(image, 1, 1, EXPECTED_COLORS[15], EXPECTED_COLORS[4],
-               [](int, int yPx) { return yPx < 8; });
+               [](int, int yPx) { return yPx < 7; });
 }
 
 TEST(RenderScreen, LineGraphicsRepeatTheEighthColumnInTheNinth) {
@@ -131,6 +133,32 @@ TEST(RenderScreen, VisibleCursorUnderlinesItsCellInTheForeground) {
     expectCell(hidden, 40, 12, EXPECTED_COLORS[12], EXPECTED_COLORS[2], none);
 }
 
+TEST(RenderScreen, DrawsEveryCodeAsItsGlyphInTheFontTable) {
+    // Each code appears in several cells, each time in another pair of colours.
+    ScreenMemory memory;
+    for (std::size_t cell = 0; cell < SCREEN_BYTES / 2; ++cell) {
+        const auto background = static_cast<std::uint8_t>(cell / 256 % 8);
+        memory[cell * 2] = static_cast<std::uint8_t>(cell % 256);
+        memory[cell * 2 + 1] = static_cast<std::uint8_t>(background << 4 | (15 - background));
+    }
+    const RgbImage image = renderScreen(memory, std::nullopt);
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+            const std::uint8_t code = memory[cellOffset(column, row)];
+            const std::size_t background = memory[cellOffset(column, row) + 1] >> 4;
+            const auto& glyph = VGA_FONT[code];
+            const bool lineGraphic = code >= 192 && code <= 223;
+            expectCell(image, column, row, EXPECTED_COLORS[15 - background],
+                       EXPECTED_COLORS[background], [&](int xPx, int yPx) {
+                           const int glyphColumn = xPx < 8 ? xPx : lineGraphic ? 7 : -1;
+                           return glyphColumn >= 0 &&
+                                  ((glyph[static_cast<std::size_t>(yPx)] >> (7 - glyphColumn)) &
+                                   1) != 0;
+                       });
+        }
+    }
+}
+
 TEST(VgaFont, EveryCodeButTheBlanksHasAGlyph) {
     for (int code = 0; code < 256; ++code) {
         const auto& glyph = VGA_FONT[static_cast<std::size_t>(code)];
@@ -138,6 +166,53 @@ TEST(VgaFont, EveryCodeButTheBlanksHasAGlyph) {
             std::all_of(glyph.begin(), glyph.end(), [](auto line) { return line == 0; });
         const bool blank = code == 0 || code == ' ' || code == 255;
         EXPECT_EQ(empty, blank) << "code " << code;
+    }
+}
+
+// A glyph drawn by hand: sixteen rows of eight pixels, '#' set and '.' clear.
+std::array<std::uint8_t, 16> picture(std::string_view rows) {
+    std::array<std::uint8_t, 16> glyph{};
+    std::size_t line = 0;
+    for (std::size_t start = 0; start < rows.size(); start += 9, ++line) {
+        for (const char pixel : rows.substr(start, 8)) {
+            glyph.at(line) = static_cast<std::uint8_t>(glyph.at(line) << 1 | (pixel == '#'));
+        }
+    }
+    EXPECT_EQ(line, glyph.size());
+    return glyph;
+}
+
+struct RomGlyph {
+    std::uint8_t code;
+    std::string_view rows;
+};
+
+// The glyphs of the VGA's ROM that the intro's screens depend on: the half blocks that the
+// frame and the pictures are made of, and the four where the console font departs from it.
+const std::array<RomGlyph, 6> ROM_GLYPHS{{
+    {220, "........\n........\n........\n........\n........\n........\n........\n"
+          "########\n########\n########\n########\n########\n########\n########\n"
+          "########\n########\n"},
+    {223, "########\n########\n########\n########\n########\n########\n########\n"
+          "........\n........\n........\n........\n........\n........\n........\n"
+          "........\n........\n"},
+    {'-', "........\n........\n........\n........\n........\n........\n........\n"
+          "#######.\n........\n........\n........\n........\n........\n........\n"
+          "........\n........\n"},
+    {'0', "........\n........\n..####..\n.##..##.\n##....##\n##....##\n##.##.##\n"
+          "##.##.##\n##....##\n##....##\n.##..##.\n..####..\n........\n........\n"
+          "........\n........\n"},
+    {'@', "........\n........\n........\n.#####..\n##...##.\n##...##.\n##.####.\n"
+          "##.####.\n##.####.\n##.###..\n##......\n.#####..\n........\n........\n"
+          "........\n........\n"},
+    {244, "........\n........\n....###.\n...##.##\n...##.##\n...##...\n...##...\n"
+          "...##...\n...##...\n...##...\n...##...\n...##...\n...##...\n...##...\n"
+          "...##...\n...##...\n"},
+}};
+
+TEST(VgaFont, HasTheRomGlyphs) {
+    for (const RomGlyph& rom : ROM_GLYPHS) {
+        EXPECT_EQ(VGA_FONT[rom.code], picture(rom.rows)) << "code " << int{rom.code};
     }
 }
 

@@ -2,6 +2,7 @@
 // The built intro in a window on a virtual X display, in real time: what the window shows,
 // and its ways out.
 #include "measure/first_pass_schedule.h"
+#include "opening/presents_box_and_title_wave.h"
 #include "render/screen_image.h"
 #include "virtual_display.h"
 
@@ -21,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* WINDOW_TITLE = "Iron Vanguards";
+const std::string WINDOW_TITLE(GAME_TITLE);
 
 // The intro started as a desktop would start it: a display and no terminal choice.
 class IntroProcess {
