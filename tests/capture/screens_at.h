@@ -20,9 +20,8 @@ inline ScreensAt screensAt(const CaptureRequest& request, const std::vector<std:
     std::vector<CaptureOutput*> outputs;
     for (std::size_t index = 0; index < atMs.size(); ++index) {
         takers.push_back(std::make_unique<ScreenAtTime>(
-            atMs[index], "screen", [&result, index](const ScreenState& screen) {
-                result.screens[index] = screen;
-            }));
+            atMs[index], "screen",
+            [&result, index](const ScreenState& screen) { result.screens[index] = screen; }));
         outputs.push_back(takers.back().get());
     }
     result.end = runCapture(request, outputs);

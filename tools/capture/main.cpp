@@ -43,8 +43,7 @@ void openScreenOutputs(const std::vector<TimedFile>& timedFiles, const std::stri
         OutputFile& file = into.files.open(option, timed.path);
         if (request.untilMs && timed.atMs > *request.untilMs) {
             throw OutputError(timed.path, "the run stops at " + std::to_string(*request.untilMs) +
-                                              " ms, before " + std::to_string(timed.atMs) +
-                                              " ms");
+                                              " ms, before " + std::to_string(timed.atMs) + " ms");
         }
         into.outputs.push_back(std::make_unique<ScreenAtTime>(
             timed.atMs, timed.path,

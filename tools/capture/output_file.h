@@ -78,8 +78,8 @@ private:
 
     std::string path_;
     FileIdentity identity_{};
-    int staging_ = -1;                 // where the content is written during the run
-    int destination_ = -1;             // the device, FIFO or socket sent to at settle
-    std::optional<Replaced> target_;   // set for a file replaced in place
+    int staging_ = -1;               // where the content is written during the run
+    int destination_ = -1;           // the device, FIFO or socket sent to at settle
+    std::optional<Replaced> target_; // set for a file replaced in place
     std::optional<PartialFileName> partialName_;
 };

@@ -6,8 +6,7 @@
 ScreenAtTime::ScreenAtTime(std::int64_t atMs, std::string path, Taker take)
     : atMs_(atMs), path_(std::move(path)), take_(std::move(take)) {}
 
-void ScreenAtTime::onScreen(const ScreenState& screen, std::int64_t fromMs,
-                            std::int64_t untilMs) {
+void ScreenAtTime::onScreen(const ScreenState& screen, std::int64_t fromMs, std::int64_t untilMs) {
     if (!taken_ && fromMs <= atMs_ && atMs_ < untilMs) {
         taken_ = true;
         take_(screen);

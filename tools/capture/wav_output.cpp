@@ -40,20 +40,10 @@ void WavOutput::onScreen(const ScreenState&, std::int64_t, std::int64_t untilMs)
 void WavOutput::onTone(const ToneChange& tone) {
     checkLength(tone.atMs);
     const std::int64_t sample = sampleAtMs(tone.atMs);
-    if (!held_.empty() && held_.back().sample < sample) {
-        sendHeld();
-        // Every change from here on is at this sample or later, so the samples a change
-        // here can still reach stay open.
-        renderUntil(sample - SquareWaveSynth::DELAY_SAMPLES);
-    }
-    held_.push_back({sample, tone.pitchHz});
-}
-
-void WavOutput::sendHeld() {
-    for (const SampleToneChange& change : held_) {
-        renderer_.change(change);
-    }
-    held_.clear();
+    // Every change from here on is at this sample or later: the samples they can still
+    // reach stay open.
+    renderUntil(sample - SquareWaveSynth::DELAY_SAMPLES);
+    renderer_.change({sample, tone.pitchHz});
 }
 
 void WavOutput::renderUntil(std::int64_t sample) {
@@ -72,9 +62,6 @@ void WavOutput::renderUntil(std::int64_t sample) {
 void WavOutput::finish(std::int64_t endMs) {
     checkLength(endMs);
     const std::int64_t sampleCount = sampleAtMs(endMs);
-    if (!held_.empty() && held_.back().sample < sampleCount) {
-        sendHeld();
-    }
     renderer_.change({sampleCount, 0});
     renderUntil(sampleCount);
     file_.seek(0);

@@ -25,14 +25,10 @@ public:
 
 private:
     void checkLength(std::int64_t reachedMs) const;
-    void sendHeld();
     void renderUntil(std::int64_t sample);
 
     OutputFile& file_;
     SpeakerRenderer renderer_;
-    // The changes at the latest time: a change at the run's last millisecond is not heard,
-    // and only the next time reached tells whether it was the last.
-    std::vector<SampleToneChange> held_;
     std::vector<float> block_;
     std::vector<std::int16_t> pcm_;
     std::vector<std::uint8_t> bytes_;
