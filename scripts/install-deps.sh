@@ -1,10 +1,11 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -eu
 
 packages="cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-dev pkg-config"
-# The screen renderer: PNG output, and the fonts its glyph table is made from.
-packages="$packages libpng-dev zlib1g-dev console-setup-linux unifont"
+# The screen renderer: PNG output, and the console font its glyph table is made from.
+packages="$packages libpng-dev zlib1g-dev console-data"
 # Live sound.
 packages="$packages libsdl2-dev"
 # The live sound's tests play to a PulseAudio server of their own and record it.

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the terminal front end in a pseudo-terminal to the end of the first scroller pass
 // and prints what it cost: wall time against the nominal total of its delays, CPU time,
 // bytes written to the terminal, and peak memory.
 #include "common/cpu_time.h"
-#include "common/first_pass_schedule.h"
 #include "console/screen_memory.h"
+#include "measure/first_pass_schedule.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/program_exit.h"
 #include "driver/run_intro.h"
 #include "front_end.h"

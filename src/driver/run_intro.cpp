@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "driver/run_intro.h"
 
 #include "console/text_console.h"

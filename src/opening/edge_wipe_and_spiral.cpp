@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "opening/edge_wipe_and_spiral.h"
 
 #include "console/text_console.h"

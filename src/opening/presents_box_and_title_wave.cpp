@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "opening/presents_box_and_title_wave.h"
 
 #include "console/text_console.h"

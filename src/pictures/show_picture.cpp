@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "pictures/show_picture.h"
 
 #include "console/text_console.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tune/tune_tick.h"
 
 #include "console/text_console.h"

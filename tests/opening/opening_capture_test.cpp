@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built intro-capture tool over the opening: its exit line, screen dumps and tone list.
 #include "console/screen_memory.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/text_console.h"
 #include "opening/presents_box_and_title_wave.h"
 #include "opening_record.h"

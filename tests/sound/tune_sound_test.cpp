@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/text_console.h"
 #include "hosts/headless/headless_host.h"
 #include "sound_test_support.h"

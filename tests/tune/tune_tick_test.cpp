@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/program_exit.h"
 #include "console/text_console.h"
 #include "hosts/headless/headless_host.h"
+#include "measure/shown_screens.h"
 #include "support/screen_text.h"
-#include "support/shown_screens.h"
 #include "tune/tune_tables.h"
 #include "tune/tune_tick.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "capture_sound.h"
 
 #include "sound/sound_format.h"

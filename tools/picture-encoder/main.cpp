@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Turns the artwork files of the two built-in pictures into their crunched streams: a
 // header of constants for the program and each stream as a raw file (the decoder's fuzzing
 // starts from them).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // While it lives, whatever the process writes to standard error is dropped. The audio

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/sdl_audio/sdl_speaker.h"
 
 #include "quiet_stderr.h"
@@ -75,8 +76,8 @@ SdlSpeaker::~SdlSpeaker() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlSpeaker::setScheduleOrigin(std::chrono::steady_clock::time_point scheduleZero) {
-    send(ScheduleOrigin{steadyNs(scheduleZero)});
+void SdlSpeaker::setScheduleOrigin(std::int64_t scheduleZeroNs) {
+    send(ScheduleOrigin{scheduleZeroNs});
 }
 
 void SdlSpeaker::setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) {

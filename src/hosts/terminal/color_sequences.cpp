@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/terminal/color_sequences.h"
 
 #include "console/attribute.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // Where the picture goes inside the window: the largest 4:3 rectangle that fits, centred,

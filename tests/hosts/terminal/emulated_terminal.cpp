@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "emulated_terminal.h"
 
 #include "console/cp437.h"
-#include "hosts/terminal/utf8.h"
+#include "hosts/common/utf8.h"
 
 #include <array>
 #include <vterm.h>

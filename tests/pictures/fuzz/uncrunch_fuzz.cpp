@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // libFuzzer target for the crunched picture decoder: any byte string, decoded at a few
 // placements and lengths, must never make it read outside the stream or write outside the
 // screen (the sanitizers see both, as the stream and the screen are heap blocks of their

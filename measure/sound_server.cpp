@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "sound/sound_server.h"
+#include "measure/sound_server.h"
+
+#include "measure/pcm_stream.h"
 
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,10 +105,5 @@ std::vector<std::int16_t> MonitorRecording::stop() {
         waitpid(recorder_, nullptr, 0);
         recorder_ = -1;
     }
-    std::ifstream file(path_, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
-                                  std::istreambuf_iterator<char>());
-    std::vector<std::int16_t> samples(bytes.size() / sizeof(std::int16_t));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(std::int16_t));
-    return samples;
+    return readPcm16File(path_);
 }

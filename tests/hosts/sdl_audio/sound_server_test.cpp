@@ -3,9 +3,9 @@
 // real PulseAudio server of the test's own, whose null sink's monitor is recorded. Real
 // time: each run goes through the opening to the scroller, some 9 s.
 #include "hosts/terminal/pty_session.h"
-#include "sound/sound_server.h"
-#include "sound_test_support.h"
-#include "support/main_show.h"
+#include "measure/first_pass_schedule.h"
+#include "measure/sound_server.h"
+#include "sound/sound_test_support.h"
 
 #include <cstdio>
 #include <filesystem>
