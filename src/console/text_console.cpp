@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/text_console.h"
 
+#include "console/attribute.h"
 #include "console/program_exit.h"
 
 #include <algorithm>
@@ -14,7 +15,8 @@ constexpr std::uint8_t BLANK = ' ';
 
 TextConsole::TextConsole(ConsoleHost& host) : host_(host), screen_(host_.startupScreen()) {
     screen_.cursorHidden = false;
-    screen_.textAttr = screen_.attributeAt(screen_.cursorColumn, screen_.cursorRow) & 0x7F;
+    const std::uint8_t underCursor = screen_.attributeAt(screen_.cursorColumn, screen_.cursorRow);
+    screen_.textAttr = makeAttribute(foregroundOf(underCursor), backgroundOf(underCursor));
     host_.collectInput(scheduleMs_, keyboard_);
 }
 
@@ -31,13 +33,14 @@ void TextConsole::gotoXY(std::uint8_t column, std::uint8_t row) {
     screen_.cursorRow = row;
 }
 
+// Colours above 15 blink, as on the PC.
 void TextConsole::setTextColor(std::uint8_t color) {
-    screen_.textAttr = static_cast<std::uint8_t>((screen_.textAttr & 0x70) | (color & 0x0F) |
-                                                 (color > 15 ? 0x80 : 0));
+    screen_.textAttr = makeAttribute(color, backgroundOf(screen_.textAttr), color > 15);
 }
 
 void TextConsole::setTextBackground(std::uint8_t color) {
-    screen_.textAttr = static_cast<std::uint8_t>((screen_.textAttr & 0x8F) | ((color & 0x07) << 4));
+    screen_.textAttr =
+        makeAttribute(foregroundOf(screen_.textAttr), color, blinkOf(screen_.textAttr));
 }
 
 void TextConsole::writeChar(std::uint8_t character, std::int16_t width) {
@@ -163,7 +166,7 @@ void TextConsole::actOnBreak() {
     storeCharacter('^');
     storeCharacter('C');
     newLine();
-    haltProgram(255);
+    haltProgram(EXIT_CTRL_BREAK);
 }
 
 void TextConsole::show() {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "measure/first_pass_schedule.h"
 #include "screens_at.h"
-#include "support/main_show.h"
 #include "support/screen_text.h"
 #include "tones_output.h"
 

@@ -2,6 +2,7 @@
 #include "hosts/terminal/key_decoder.h"
 
 #include "console/cp437.h"
+#include "hosts/common/utf8.h"
 
 #include <array>
 #include <string_view>
@@ -26,11 +27,6 @@ TerminalKey extended(std::uint8_t scanCode) {
     return ConsoleKey::extended(scanCode);
 }
 
-constexpr std::uint8_t functionKey(int number) {
-    return number <= 10 ? static_cast<std::uint8_t>(scan_code::F1 + number - 1)
-                        : static_cast<std::uint8_t>(scan_code::F11 + number - 11);
-}
-
 // The key of a final letter after CSI or SS3, shared by both forms; 0 for none.
 std::uint8_t letterKey(char final) {
     switch (final) {
@@ -50,7 +46,7 @@ std::uint8_t letterKey(char final) {
     case 'Q':
     case 'R':
     case 'S':
-        return functionKey(final - 'P' + 1);
+        return scan_code::functionKey(final - 'P' + 1);
     case 'Z':
         return scan_code::SHIFT_TAB;
     default:
@@ -72,20 +68,20 @@ constexpr std::array<std::uint8_t, 25> TILDE_KEYS = {
     scan_code::END,  // 8 (rxvt)
     0,
     0,
-    functionKey(1), // 11
-    functionKey(2),
-    functionKey(3),
-    functionKey(4),
-    functionKey(5), // 15
+    scan_code::functionKey(1), // 11
+    scan_code::functionKey(2),
+    scan_code::functionKey(3),
+    scan_code::functionKey(4),
+    scan_code::functionKey(5), // 15
     0,
-    functionKey(6), // 17
-    functionKey(7),
-    functionKey(8),
-    functionKey(9),
-    functionKey(10), // 21
+    scan_code::functionKey(6), // 17
+    scan_code::functionKey(7),
+    scan_code::functionKey(8),
+    scan_code::functionKey(9),
+    scan_code::functionKey(10), // 21
     0,
-    functionKey(11), // 23
-    functionKey(12), // 24
+    scan_code::functionKey(11), // 23
+    scan_code::functionKey(12), // 24
 };
 static_assert(TILDE_KEYS.size() == 25);
 
@@ -113,19 +109,6 @@ void csiKey(std::string_view parameters, char final, std::vector<TerminalKey>& e
     if (scanCode != 0) {
         events.push_back(extended(scanCode));
     }
-}
-
-std::size_t utf8Length(std::uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return 4;
-    }
-    return 0;
 }
 
 } // namespace
@@ -177,7 +160,7 @@ bool KeyDecoder::decodeOne(std::vector<TerminalKey>& events) {
                     return false;
                 }
                 if (held_[3] >= 'A' && held_[3] <= 'E') {
-                    events.push_back(extended(functionKey(held_[3] - 'A' + 1)));
+                    events.push_back(extended(scan_code::functionKey(held_[3] - 'A' + 1)));
                 }
                 held_.erase(0, 4);
                 return true;
@@ -224,27 +207,19 @@ bool KeyDecoder::decodeOne(std::vector<TerminalKey>& events) {
     }
 
     if (lead >= 0x80) {
-        const std::size_t length = utf8Length(lead);
-        if (length == 0) {
-            held_.erase(0, 1);
+        const Utf8Character decoded = firstUtf8Character(held_);
+        switch (decoded.status) {
+        case Utf8Character::Status::Incomplete:
+            return false;
+        case Utf8Character::Status::Invalid:
+            held_.erase(0, decoded.length);
+            return true;
+        case Utf8Character::Status::Complete:
+            events.push_back(
+                character(cp437FromUnicode(decoded.character).value_or(UNKNOWN_CHARACTER)));
+            held_.erase(0, decoded.length);
             return true;
         }
-        for (std::size_t index = 1; index < held_.size() && index < length; ++index) {
-            if ((byteAt(index) & 0xC0) != 0x80) {
-                held_.erase(0, index); // a broken character: drop it
-                return true;
-            }
-        }
-        if (held_.size() < length) {
-            return false;
-        }
-        char32_t codePoint = lead & (0x7F >> length);
-        for (std::size_t index = 1; index < length; ++index) {
-            codePoint = (codePoint << 6) | (byteAt(index) & 0x3F);
-        }
-        events.push_back(character(cp437FromUnicode(codePoint).value_or(UNKNOWN_CHARACTER)));
-        held_.erase(0, length);
-        return true;
     }
 
     held_.erase(0, 1);

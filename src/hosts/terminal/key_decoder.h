@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console/console_key.h"
+#include "hosts/common/scan_codes.h"
 
 #include <cstdint>
 #include <span>
@@ -16,25 +17,6 @@ struct SuspendKey {
 
 // One thing the user did at the terminal's keyboard. Ctrl-C is the console's Ctrl-Break.
 using TerminalKey = std::variant<ConsoleKey, SuspendKey>;
-
-// PC scan codes of the keys that have no character.
-namespace scan_code {
-inline constexpr std::uint8_t CTRL_AT = 0x03;
-inline constexpr std::uint8_t SHIFT_TAB = 0x0F;
-inline constexpr std::uint8_t F1 = 0x3B; // F1..F10 follow on
-inline constexpr std::uint8_t HOME = 0x47;
-inline constexpr std::uint8_t UP = 0x48;
-inline constexpr std::uint8_t PAGE_UP = 0x49;
-inline constexpr std::uint8_t LEFT = 0x4B;
-inline constexpr std::uint8_t RIGHT = 0x4D;
-inline constexpr std::uint8_t END = 0x4F;
-inline constexpr std::uint8_t DOWN = 0x50;
-inline constexpr std::uint8_t PAGE_DOWN = 0x51;
-inline constexpr std::uint8_t INSERT = 0x52;
-inline constexpr std::uint8_t DELETE = 0x53;
-inline constexpr std::uint8_t F11 = 0x85;
-inline constexpr std::uint8_t F12 = 0x86;
-} // namespace scan_code
 
 // Turns the bytes a terminal sends for keys into keys. An escape sequence is one
 // key; keys the console has no code for (and anything else a terminal might send in an

@@ -111,6 +111,9 @@ const Case CASES[] = {
     {"\x1bx", {ESCAPE, ch('x')}},
     {"\x1b[1\x03", {BREAK}},
     {"\x80x", {ch('x')}},
+    {"\xe0\x80\x80x", {ch('x')}}, // overlong: no character
+    {"\xed\xa0\x80x", {ch('x')}}, // a surrogate
+    {"\xc3\x1b[A", {ext(scan_code::UP)}},
     {"\x1b[" + std::string(40, '1') + "~a", {ch('a')}},
 };
 
