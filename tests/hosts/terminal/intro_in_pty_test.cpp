@@ -142,7 +142,11 @@ TEST_P(IntroEnds, AndTheTerminalIsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     WaysOut, IntroEnds,
-    testing::Values(WayOut{"CtrlC", [](PtySession& s) { s.type("\x03"); },
+    // A lone Escape reaches the console only once the decoder has waited for more of a
+    // sequence; then, like any key, it ends the intro at the scroller's first frame.
+    testing::Values(WayOut{"LoneEscape", [](PtySession& s) { s.type("\x1b"); },
+                           [](std::optional<int> status) { return exitedWith(status, 0); }},
+                    WayOut{"CtrlC", [](PtySession& s) { s.type("\x03"); },
                            [](std::optional<int> status) { return exitedWith(status, 255); }},
                     WayOut{"Sigint", [](PtySession& s) { s.signalProgram(SIGINT); },
                            [](std::optional<int> status) { return exitedWith(status, 255); }},
