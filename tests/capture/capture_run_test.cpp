@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "capture_run.h"
-#include "support/main_show.h"
+#include "measure/first_pass_schedule.h"
 #include "support/screen_text.h"
 
 #include <gtest/gtest.h>

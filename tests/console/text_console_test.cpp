@@ -3,8 +3,8 @@
 #include "console/program_exit.h"
 #include "console/text_console.h"
 #include "hosts/headless/headless_host.h"
+#include "measure/shown_screens.h"
 #include "support/screen_text.h"
-#include "support/shown_screens.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 ScreenState startupWith(std::uint8_t attribute, int column, int row) {
     ScreenState startup;
-    fillScreen(startup.cells, '.', attribute);
+    startup.cells = filledScreen('.', attribute);
     startup.cursorColumn = column;
     startup.cursorRow = row;
     return startup;

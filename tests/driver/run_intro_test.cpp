@@ -2,9 +2,9 @@
 #include "console/program_exit.h"
 #include "driver/run_intro.h"
 #include "hosts/headless/headless_host.h"
-#include "support/main_show.h"
+#include "measure/first_pass_schedule.h"
+#include "measure/shown_screens.h"
 #include "support/screen_text.h"
-#include "support/shown_screens.h"
 
 #include <gtest/gtest.h>
 
@@ -80,12 +80,7 @@ TEST(RunIntro, EndsOnABlackScreenWithTheCursorHiddenAtTheTopLeft) {
     recordShows(host, shows);
     EXPECT_EQ(runToEnd(host).exitCode, 0);
     const ShownScreen& last = shows.back();
-    for (int row = 1; row <= SCREEN_ROWS; ++row) {
-        for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-            ASSERT_EQ(characterAt(last.cells, column, row), ' ');
-            ASSERT_EQ(attributeAt(last.cells, column, row), 0x01);
-        }
-    }
+    EXPECT_TRUE(everyCellIs(last.cells, ' ', 0x01));
     EXPECT_TRUE(last.cursorHidden);
     EXPECT_EQ(last.cursorColumn, 1);
     EXPECT_EQ(last.cursorRow, 1);

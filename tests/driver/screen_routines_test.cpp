@@ -2,8 +2,8 @@
 #include "console/text_console.h"
 #include "driver/screen_routines.h"
 #include "hosts/headless/headless_host.h"
+#include "measure/shown_screens.h"
 #include "support/screen_text.h"
-#include "support/shown_screens.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,9 @@ namespace {
 
 ScreenState numberedRows() {
     ScreenState startup;
-    fillScreen(startup.cells, ' ', 0x1F);
+    startup.cells = filledScreen(' ', 0x1F);
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
-        const std::string label = "row " + std::to_string(row);
-        for (std::size_t index = 0; index < label.size(); ++index) {
-            startup.cells[cellOffset(static_cast<int>(index) + 1, row)] =
-                static_cast<std::uint8_t>(label[index]);
-        }
+        putText(startup.cells, 1, row, "row " + std::to_string(row));
     }
     startup.cursorColumn = 40;
     startup.cursorRow = 20;
@@ -68,12 +64,7 @@ TEST(CurtainWipe, SlidesTheScreenDownARowEvery20MsAndLeavesItBlack) {
         }
     }
     EXPECT_EQ(console.scheduleMs(), 500);
-    for (int row = 1; row <= 25; ++row) {
-        for (int column = 1; column <= 80; ++column) {
-            ASSERT_EQ(characterAt(console.screenMemory(), column, row), ' ');
-            ASSERT_EQ(attributeAt(console.screenMemory(), column, row), 0x0E);
-        }
-    }
+    EXPECT_TRUE(everyCellIs(console.screenMemory(), ' ', 0x0E));
     EXPECT_EQ(console.cursorColumn(), 1);
     EXPECT_EQ(console.cursorRow(), 1);
 }

@@ -2,8 +2,8 @@
 #include "console/text_console.h"
 #include "driver/scroll_message.h"
 #include "hosts/headless/headless_host.h"
+#include "measure/shown_screens.h"
 #include "support/screen_text.h"
-#include "support/shown_screens.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -21,10 +21,8 @@ std::string positions(int from, int to) {
 
 ScreenState markedScreen() {
     ScreenState startup;
-    fillScreen(startup.cells, '.', 0x07);
-    for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-        startup.cells[cellOffset(column, 24)] = '#';
-    }
+    startup.cells = filledScreen('.', 0x07);
+    putText(startup.cells, 1, 24, std::string(SCREEN_COLUMNS, '#'));
     return startup;
 }
 

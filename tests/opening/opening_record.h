@@ -4,7 +4,7 @@
 #include "console/console_host.h"
 #include "console/screen_memory.h"
 #include "hosts/headless/headless_host.h"
-#include "support/shown_screens.h"
+#include "measure/shown_screens.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "render/screen_image.h"
 #include "render/vga_font.h"
+#include "support/screen_text.h"
 
 #include <algorithm>
 #include <array>
@@ -30,18 +31,7 @@ constexpr std::array<RgbColor, 16> EXPECTED_COLORS{{
 }};
 
 ScreenMemory blankScreen() {
-    ScreenMemory memory;
-    for (std::size_t offset = 0; offset < SCREEN_BYTES; offset += 2) {
-        memory[offset] = ' ';
-        memory[offset + 1] = 0x00;
-    }
-    return memory;
-}
-
-void put(ScreenMemory& memory, int column, int row, std::uint8_t character,
-         std::uint8_t attribute) {
-    memory[cellOffset(column, row)] = character;
-    memory[cellOffset(column, row) + 1] = attribute;
+    return filledScreen(' ', 0x00);
 }
 
 RgbColor pixel(const RgbImage& image, int column, int row, int xPx, int yPx) {
@@ -72,8 +62,8 @@ TEST(RenderScreen, DrawsEachColourAtItsExactValue) {
     ScreenMemory memory = blankScreen();
     for (int color = 0; color < 16; ++color) {
         // A full block in the colour on row 1, a blank on the colour on row 2.
-        put(memory, color + 1, 1, 219, static_cast<std::uint8_t>(color));
-        put(memory, color + 1, 2, ' ', static_cast<std::uint8_t>((color & 7) << 4 | 15));
+        putCell(memory, color + 1, 1, 219, static_cast<std::uint8_t>(color));
+        putCell(memory, color + 1, 2, ' ', static_cast<std::uint8_t>((color & 7) << 4 | 15));
     }
     const RgbImage image = renderScreen(memory, std::nullopt);
     for (int color = 0; color < 16; ++color) {
@@ -88,8 +78,8 @@ TEST(RenderScreen, DrawsEachColourAtItsExactValue) {
 
 TEST(RenderScreen, HalfBlocksFillTheirHalfAcrossAllNineColumns) {
     ScreenMemory memory = blankScreen();
-    put(memory, 80, 25, 220, 0x1E);
-    put(memory, 1, 1, 223, 0x4F);
+    putCell(memory, 80, 25, 220, 0x1E);
+    putCell(memory, 1, 1, 223, 0x4F);
     const RgbImage image = renderScreen(memory, std::nullopt);
     // The VGA splits the cell unevenly: nine scan lines below, seven above.
     expectCell(image, 80, 25, EXPECTED_COLORS[14], EXPECTED_COLORS[1],
@@ -100,8 +90,8 @@ TEST(RenderScreen, HalfBlocksFillTheirHalfAcrossAllNineColumns) {
 
 TEST(RenderScreen, LineGraphicsRepeatTheEighthColumnInTheNinth) {
     ScreenMemory memory = blankScreen();
-    put(memory, 10, 5, 196, 0x07); // horizontal line, on scan line 7 of the VGA font
-    put(memory, 11, 5, 221, 0x07); // left half block: its eighth column is blank
+    putCell(memory, 10, 5, 196, 0x07); // horizontal line, on scan line 7 of the VGA font
+    putCell(memory, 11, 5, 221, 0x07); // left half block: its eighth column is blank
     const RgbImage image = renderScreen(memory, std::nullopt);
     expectCell(image, 10, 5, EXPECTED_COLORS[7], EXPECTED_COLORS[0],
                [](int, int yPx) { return yPx == 7; });
@@ -113,7 +103,7 @@ TEST(RenderScreen, OtherCodesHaveABlankNinthColumn) {
     ScreenMemory memory = blankScreen();
     // The dark shade, 178: scan lines alternate 11011101 and 01110111, both ending in a set
     // pixel; it lies outside the line-graphics codes.
-    put(memory, 3, 3, 178, 0x0A);
+    putCell(memory, 3, 3, 178, 0x0A);
     const RgbImage image = renderScreen(memory, std::nullopt);
     expectCell(image, 3, 3, EXPECTED_COLORS[10], EXPECTED_COLORS[0], [](int xPx, int yPx) {
         const unsigned line = yPx % 2 == 0 ? 0xDD : 0x77;
@@ -123,8 +113,8 @@ TEST(RenderScreen, OtherCodesHaveABlankNinthColumn) {
 
 TEST(RenderScreen, BlinkingCellShowsItsVisiblePhaseOnItsBackground) {
     ScreenMemory memory = blankScreen();
-    put(memory, 2, 2, 219, 0x9E);
-    put(memory, 3, 2, ' ', 0x9E);
+    putCell(memory, 2, 2, 219, 0x9E);
+    putCell(memory, 3, 2, ' ', 0x9E);
     const RgbImage image = renderScreen(memory, std::nullopt);
     expectCell(image, 2, 2, EXPECTED_COLORS[14], EXPECTED_COLORS[1], [](int, int) { return true; });
     expectCell(image, 3, 2, EXPECTED_COLORS[14], EXPECTED_COLORS[1],
@@ -133,7 +123,7 @@ TEST(RenderScreen, BlinkingCellShowsItsVisiblePhaseOnItsBackground) {
 
 TEST(RenderScreen, VisibleCursorUnderlinesItsCellInTheForeground) {
     ScreenMemory memory = blankScreen();
-    put(memory, 40, 12, ' ', 0x2C);
+    putCell(memory, 40, 12, ' ', 0x2C);
     const auto underline = [](int, int yPx) { return yPx == 13 || yPx == 14; };
     const auto none = [](int, int) { return false; };
     const RgbImage shown = renderScreen(memory, CursorCell{40, 12});

@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/sdl_audio/sdl_speaker.h"
+#include "measure/pcm_stream.h"
 #include "sound/sound_test_support.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <thread>
 #include <unistd.h>
 
@@ -42,14 +40,7 @@ protected:
         }
     }
 
-    std::vector<std::int16_t> stream() const {
-        std::ifstream file(path_, std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
-                                      std::istreambuf_iterator<char>());
-        std::vector<std::int16_t> samples(bytes.size() / 2);
-        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-        return samples;
-    }
+    std::vector<std::int16_t> stream() const { return readPcm16File(path_); }
 
     fs::path path_;
 };
@@ -115,13 +106,22 @@ TEST(SdlSpeaker, WithoutAnAudioDeviceIsSilentAndSaysWhy) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     SdlSpeaker speaker;
     unsetenv("SDL_AUDIODRIVER");
-    ASSERT_TRUE(speaker.silentReason());
-    EXPECT_FALSE(speaker.silentReason()->empty());
     ASSERT_TRUE(speaker.silentNote());
-    EXPECT_EQ(*speaker.silentNote(), "ran without sound: " + *speaker.silentReason());
+    EXPECT_EQ(*speaker.silentNote(), "ran without sound (no audio driver)");
     speaker.setScheduleOrigin(std::chrono::steady_clock::now().time_since_epoch() / 1ns);
     speaker.setTone(0, 440);
     EXPECT_FALSE(speaker.scheduleZeroSample());
+}
+
+// A driver that loads but has no device to give: the disk driver with nowhere to write.
+TEST(SdlSpeaker, WithADriverButNoDeviceSaysSoInAFewWords) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", "/nonexistent/sdl-speaker.raw", 1);
+    const SdlSpeaker speaker;
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    ASSERT_TRUE(speaker.silentNote());
+    EXPECT_EQ(*speaker.silentNote(), "ran without sound (no audio device)");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "console/vga_palette.h"
 #include "hosts/terminal/emulated_terminal.h"
 #include "hosts/terminal/frame_writer.h"
+#include "support/screen_text.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -19,18 +20,9 @@ const std::uint8_t GREY = makeAttribute(7, 0);
 
 ScreenState greyFrame() {
     ScreenState frame;
-    for (std::size_t offset = 0; offset < SCREEN_BYTES; offset += BYTES_PER_CELL) {
-        frame.cells[offset] = ' ';
-        frame.cells[offset + 1] = GREY;
-    }
+    frame.cells = filledScreen(' ', GREY);
     frame.cursorHidden = true;
     return frame;
-}
-
-void setCell(ScreenState& frame, int column, int row, std::uint8_t character,
-             std::uint8_t attribute) {
-    frame.cells[cellOffset(column, row)] = character;
-    frame.cells[cellOffset(column, row) + 1] = attribute;
 }
 
 ShownColor vga(int color) {
@@ -100,7 +92,7 @@ TEST_P(FrameWriterOnTerminal, ShowsEveryFrameExactly) {
     for (int step = 0; step < 150; ++step) {
         const int changes = changedCells[below(std::size(changedCells))];
         for (int change = 0; change < changes; ++change) {
-            setCell(frame, below(SCREEN_COLUMNS) + 1, below(SCREEN_ROWS) + 1,
+            putCell(frame.cells, below(SCREEN_COLUMNS) + 1, below(SCREEN_ROWS) + 1,
                     static_cast<std::uint8_t>(below(256)), static_cast<std::uint8_t>(below(256)));
         }
         if (below(4) == 0) {
@@ -178,7 +170,7 @@ TEST(FrameWriter, WritesOnlyWhatChanged) {
         ScreenState frame = greyFrame();
         writer.update(frame, c.size);
         for (const auto& [column, row, character, attribute] : c.cells) {
-            setCell(frame, column, row, character, attribute);
+            putCell(frame.cells, column, row, character, attribute);
         }
         EXPECT_EQ(writer.update(frame, c.size), c.expected) << c.what;
     }
@@ -196,7 +188,7 @@ TEST(FrameWriter, ShowsTheCursorAndHidesItWhileWriting) {
               std::string(SYNC_BEGIN) + "\x1b[25H\x1b[?25h" + std::string(SYNC_END));
     EXPECT_EQ(writer.update(frame, CONSOLE_SIZE), "");
 
-    setCell(frame, 10, 5, 'X', GREY);
+    putCell(frame.cells, 10, 5, 'X', GREY);
     EXPECT_EQ(writer.update(frame, CONSOLE_SIZE), std::string(SYNC_BEGIN) +
                                                       "\x1b[?25l\x1b[5;10HX\x1b[25H\x1b[?25h" +
                                                       std::string(SYNC_END));
@@ -211,7 +203,7 @@ TEST(FrameWriter, RedrawsEverythingAfterInvalidate) {
     EmulatedTerminal terminal(80, 25);
     FrameWriter writer(ColorMode::TrueColor);
     ScreenState frame = greyFrame();
-    setCell(frame, 40, 12, 'Q', makeAttribute(12, 1, true));
+    putCell(frame.cells, 40, 12, 'Q', makeAttribute(12, 1, true));
     terminal.feed(writer.update(frame, CONSOLE_SIZE));
     terminal.feed("\x1b[0m\x1b[H\x1b[2J$ fg\r\n");
     writer.invalidate();
@@ -229,7 +221,7 @@ TEST(FrameWriter, NoticeOnTooSmallTerminalUntilItIsLargeEnough) {
     EXPECT_EQ(terminal.text(24, top + 1, 32), "The intro needs 80 × 25 or more.");
 
     // The intro runs on underneath; the notice stays as it is.
-    setCell(frame, 1, 1, 'X', GREY);
+    putCell(frame.cells, 1, 1, 'X', GREY);
     EXPECT_EQ(writer.update(frame, {80, 24}), "");
 
     terminal.resize(80, 25);
