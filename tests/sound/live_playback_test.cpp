@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "measure/pcm_stream.h"
 #include "sound/live_playback.h"
 #include "sound_test_support.h"
 
@@ -158,24 +159,6 @@ TEST(LivePlayback, LateToneSoundsAtTheFirstSampleStillOpenAndIsCounted) {
     EXPECT_EQ(callback.playback.timing().leastLeadSamples, LATENCY - open);
 }
 
-// The samples where sound starts after at least a millisecond of silence.
-std::vector<std::int64_t> soundStarts(const std::vector<std::int16_t>& stream) {
-    constexpr auto HALF_PCM = static_cast<int>(HALF_LEVEL * 32767);
-    std::vector<std::int64_t> starts;
-    std::int64_t quiet = 0;
-    for (std::size_t n = 0; n < stream.size(); ++n) {
-        if (std::abs(stream[n]) < HALF_PCM) {
-            ++quiet;
-            continue;
-        }
-        if (quiet >= SAMPLES_PER_MS) {
-            starts.push_back(static_cast<std::int64_t>(n));
-        }
-        quiet = 0;
-    }
-    return starts;
-}
-
 TEST(LivePlayback, StreamClockDriftingFromTheSteadyClockIsRealigned) {
     constexpr double DRIFT = 0.01;
     constexpr std::int64_t SECONDS = 10;
@@ -207,7 +190,7 @@ TEST(LivePlayback, StreamClockDriftingFromTheSteadyClockIsRealigned) {
         const LiveTiming timing = callback.playback.timing();
         EXPECT_GE(timing.realignments, 5);
         EXPECT_EQ(timing.lateChanges, 0);
-        const std::vector<std::int64_t> starts = soundStarts(callback.stream);
+        const std::vector<std::int64_t> starts = soundOnsets(callback.stream);
         ASSERT_EQ(starts.size(), static_cast<std::size_t>(SECONDS * 10));
         for (std::size_t i = 0; i < starts.size(); ++i) {
             // When the start is rendered, against when its schedule time came.

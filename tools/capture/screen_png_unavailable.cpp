@@ -3,6 +3,6 @@
 
 #include <stdexcept>
 
-std::vector<std::uint8_t> screenPng(const ScreenSnapshot& /*snapshot*/) {
+std::vector<std::uint8_t> screenPng(const ScreenState& /*screen*/) {
     throw std::runtime_error("this build of the tool writes no PNG images");
 }

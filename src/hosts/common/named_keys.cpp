@@ -2,13 +2,13 @@
 #include "hosts/common/named_keys.h"
 
 #include "console/cp437.h"
+#include "hosts/common/scan_codes.h"
+#include "hosts/common/utf8.h"
 
 #include <array>
 #include <utility>
 
 namespace {
-
-using Kind = ConsoleKey::Kind;
 
 constexpr std::array<std::pair<NamedKey, std::uint8_t>, 4> CHARACTER_KEYS = {{
     {NamedKey::Enter, 13},
@@ -17,35 +17,37 @@ constexpr std::array<std::pair<NamedKey, std::uint8_t>, 4> CHARACTER_KEYS = {{
     {NamedKey::Tab, 9},
 }};
 
-// The PC keyboard's scan codes, which readKey hands out after a 0.
 constexpr std::array<std::pair<NamedKey, std::uint8_t>, 22> EXTENDED_KEYS = {{
-    {NamedKey::F1, 0x3B},     {NamedKey::F2, 0x3C},       {NamedKey::F3, 0x3D},
-    {NamedKey::F4, 0x3E},     {NamedKey::F5, 0x3F},       {NamedKey::F6, 0x40},
-    {NamedKey::F7, 0x41},     {NamedKey::F8, 0x42},       {NamedKey::F9, 0x43},
-    {NamedKey::F10, 0x44},    {NamedKey::F11, 0x85},      {NamedKey::F12, 0x86},
-    {NamedKey::Home, 0x47},   {NamedKey::Up, 0x48},       {NamedKey::PageUp, 0x49},
-    {NamedKey::Left, 0x4B},   {NamedKey::Right, 0x4D},    {NamedKey::End, 0x4F},
-    {NamedKey::Down, 0x50},   {NamedKey::PageDown, 0x51}, {NamedKey::Insert, 0x52},
-    {NamedKey::Delete, 0x53},
+    {NamedKey::F1, scan_code::functionKey(1)}, {NamedKey::F2, scan_code::functionKey(2)},
+    {NamedKey::F3, scan_code::functionKey(3)}, {NamedKey::F4, scan_code::functionKey(4)},
+    {NamedKey::F5, scan_code::functionKey(5)}, {NamedKey::F6, scan_code::functionKey(6)},
+    {NamedKey::F7, scan_code::functionKey(7)}, {NamedKey::F8, scan_code::functionKey(8)},
+    {NamedKey::F9, scan_code::functionKey(9)}, {NamedKey::F10, scan_code::functionKey(10)},
+    {NamedKey::F11, scan_code::F11},           {NamedKey::F12, scan_code::F12},
+    {NamedKey::Home, scan_code::HOME},         {NamedKey::Up, scan_code::UP},
+    {NamedKey::PageUp, scan_code::PAGE_UP},    {NamedKey::Left, scan_code::LEFT},
+    {NamedKey::Right, scan_code::RIGHT},       {NamedKey::End, scan_code::END},
+    {NamedKey::Down, scan_code::DOWN},         {NamedKey::PageDown, scan_code::PAGE_DOWN},
+    {NamedKey::Insert, scan_code::INSERT},     {NamedKey::Delete, scan_code::DELETE},
 }};
 
 } // namespace
 
 std::optional<ConsoleKey> consoleKeyForNamedKey(NamedKey key, bool control, bool alt) {
     if (key == NamedKey::Pause) {
-        return control ? std::optional(ConsoleKey{Kind::Break, 0}) : std::nullopt;
+        return control ? std::optional(ConsoleKey::ctrlBreak()) : std::nullopt;
     }
     if (key == NamedKey::Enter && alt) {
         return std::nullopt;
     }
     for (const auto& [named, character] : CHARACTER_KEYS) {
         if (key == named) {
-            return ConsoleKey{Kind::Character, character};
+            return ConsoleKey::character(character);
         }
     }
     for (const auto& [named, scanCode] : EXTENDED_KEYS) {
         if (key == named) {
-            return ConsoleKey{Kind::Extended, scanCode};
+            return ConsoleKey::extended(scanCode);
         }
     }
     return std::nullopt;
@@ -53,27 +55,26 @@ std::optional<ConsoleKey> consoleKeyForNamedKey(NamedKey key, bool control, bool
 
 ConsoleKey consoleKeyForControlLetter(char letter) {
     if (letter == 'c') {
-        return ConsoleKey{Kind::Break, 0};
+        return ConsoleKey::ctrlBreak();
     }
-    return ConsoleKey{Kind::Character, static_cast<std::uint8_t>(letter - 'a' + 1)};
+    return ConsoleKey::character(static_cast<std::uint8_t>(letter - 'a' + 1));
 }
 
 std::vector<ConsoleKey> consoleKeysForText(std::string_view utf8) {
     std::vector<ConsoleKey> keys;
-    std::size_t at = 0;
-    while (at < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[at]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        char32_t character = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t index = 1; index < length && at + index < utf8.size(); ++index) {
-            character = (character << 6) | (static_cast<unsigned char>(utf8[at + index]) & 0x3F);
+    while (!utf8.empty()) {
+        const Utf8Character decoded = firstUtf8Character(utf8);
+        if (decoded.status == Utf8Character::Status::Incomplete) {
+            break;
         }
-        at += length;
-        if (character < 0x20 || character == 0x7F) {
+        utf8.remove_prefix(decoded.length);
+        // Control characters come as key presses, not as text.
+        if (decoded.status == Utf8Character::Status::Invalid || decoded.character < 0x20 ||
+            decoded.character == 0x7F) {
             continue;
         }
-        if (const auto code = cp437FromUnicode(character)) {
-            keys.push_back(ConsoleKey{Kind::Character, *code});
+        if (const auto code = cp437FromUnicode(decoded.character)) {
+            keys.push_back(ConsoleKey::character(*code));
         }
     }
     return keys;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-#include "hosts/common/pending_keys.h"
+#include "console/console_key.h"
 
 #include <optional>
 #include <string_view>

@@ -16,29 +16,25 @@ void include(std::optional<CellArea>& area, int column, int row) {
     area->lastRow = std::max(area->lastRow, row);
 }
 
-bool sameCursor(std::optional<CursorCell> a, std::optional<CursorCell> b) {
-    return a.has_value() == b.has_value() && (!a || (a->column == b->column && a->row == b->row));
-}
-
 } // namespace
 
-std::optional<CellArea> changedArea(const ScreenMemory& before,
-                                    std::optional<CursorCell> cursorBefore,
-                                    const ScreenMemory& after,
-                                    std::optional<CursorCell> cursorAfter) {
+std::optional<CellArea> changedArea(const ScreenState& before, const ScreenState& after) {
     std::optional<CellArea> area;
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
         for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-            const std::size_t offset = cellOffset(column, row);
-            if (before[offset] != after[offset] || before[offset + 1] != after[offset + 1]) {
+            if (before.characterAt(column, row) != after.characterAt(column, row) ||
+                before.attributeAt(column, row) != after.attributeAt(column, row)) {
                 include(area, column, row);
             }
         }
     }
-    if (!sameCursor(cursorBefore, cursorAfter)) {
-        for (const std::optional<CursorCell>& cursor : {cursorBefore, cursorAfter}) {
-            if (cursor) {
-                include(area, cursor->column, cursor->row);
+    const bool cursorMoved = before.cursorHidden != after.cursorHidden ||
+                             (!after.cursorHidden && (before.cursorColumn != after.cursorColumn ||
+                                                      before.cursorRow != after.cursorRow));
+    if (cursorMoved) {
+        for (const ScreenState* screen : {&before, &after}) {
+            if (!screen->cursorHidden) {
+                include(area, screen->cursorColumn, screen->cursorRow);
             }
         }
     }

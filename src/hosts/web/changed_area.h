@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-#include "console/screen_memory.h"
-#include "render/screen_image.h"
+#include "console/screen_state.h"
 
 #include <optional>
 
@@ -18,9 +17,6 @@ struct CellArea {
 inline constexpr CellArea WHOLE_SCREEN{1, 1, SCREEN_COLUMNS, SCREEN_ROWS};
 
 // The smallest rectangle that holds every cell whose picture differs between the two
-// screens: a cell whose character or attribute changed, and the cells the cursor left
-// and came to. Nothing when they look the same.
-std::optional<CellArea> changedArea(const ScreenMemory& before,
-                                    std::optional<CursorCell> cursorBefore,
-                                    const ScreenMemory& after,
-                                    std::optional<CursorCell> cursorAfter);
+// screens: a cell whose character or attribute changed, and the cells a cursor that
+// moved, appeared or went left and came to. Nothing when they look the same.
+std::optional<CellArea> changedArea(const ScreenState& before, const ScreenState& after);

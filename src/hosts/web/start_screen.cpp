@@ -18,12 +18,13 @@ void writeCentred(ScreenMemory& memory, int row, std::string_view text, std::uin
 
 } // namespace
 
-ScreenMemory startScreen() {
-    ScreenMemory memory{};
+ScreenState startScreen() {
+    ScreenState screen;
     for (std::size_t offset = 0; offset < SCREEN_BYTES; offset += BYTES_PER_CELL) {
-        memory[offset] = ' ';
-        memory[offset + 1] = makeAttribute(7, 0);
+        screen.cells[offset] = ' ';
+        screen.cells[offset + 1] = makeAttribute(7, 0);
     }
-    writeCentred(memory, 13, START_PROMPT, makeAttribute(15, 0));
-    return memory;
+    writeCentred(screen.cells, 13, START_PROMPT, makeAttribute(15, 0));
+    screen.cursorHidden = true;
+    return screen;
 }

@@ -2,6 +2,7 @@
 // What the page's script calls in the intro's module.
 #include "console/program_exit.h"
 #include "driver/run_intro.h"
+#include "hosts/web/page_speaker.h"
 #include "hosts/web/start_screen.h"
 #include "hosts/web/web_host.h"
 #include "hosts/web/web_layout.h"
@@ -15,7 +16,8 @@ extern "C" {
 
 // The whole intro; returns its exit code. A picture of 1 or 2 replaces the random choice.
 EMSCRIPTEN_KEEPALIVE int intro_run(int picture) {
-    WebHost host;
+    PageSpeaker speaker;
+    WebHost host(speaker);
     try {
         runIntro(host, picture == 1 || picture == 2 ? std::optional(picture) : std::nullopt);
     } catch (const ProgramExit& exit) {
@@ -25,7 +27,7 @@ EMSCRIPTEN_KEEPALIVE int intro_run(int picture) {
 
 // The page's own screen before the intro starts, in the same VGA text mode.
 EMSCRIPTEN_KEEPALIVE void intro_draw_start_screen() {
-    const RgbImage image = renderScreen(startScreen(), std::nullopt);
+    const RgbImage image = renderScreen(startScreen());
     web_draw(image.rgb.data(), 0, 0, image.widthPx, image.heightPx);
 }
 

@@ -1,37 +1,32 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-#include "console/console_host.h"
-#include "hosts/common/pending_keys.h"
-#include "hosts/common/schedule_clock.h"
+#include "console/screen_state.h"
+#include "hosts/common/real_time_host.h"
 
 #include <cstdint>
+#include <optional>
 
 // The console in a web page: the VGA picture on the page's canvas, the speaker in its
 // audio worklet, the keys of its keyboard events. The program stays a blocking one: each
 // wait suspends it (Asyncify) and hands the page back to the browser until the deadline.
-class WebHost final : public ConsoleHost {
+// The steady clock is the page's, performance.now().
+class WebHost final : public RealTimeHost {
 public:
-    WebHost();
+    explicit WebHost(SpeakerOutput& speaker);
 
-    StartupScreen startupScreen() override;
-    void show(const ScreenView& screen) override;
+    void show(const ScreenState& screen) override;
     void waitUntil(std::int64_t scheduleMs) override;
-    void collectInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) override;
     std::int64_t waitForInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) override;
-    void setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) override;
+    // The page's time of day: its clock's, or the one a test fixed.
     TimeOfDay timeOfDay() override;
 
 private:
+    // The page takes its events in while the program waits; they are the host's after.
+    void awaitEvents(std::optional<std::int64_t> untilNs) override;
     void takeKeys();
 
-    ScheduleClock clock_;
-    PendingKeys arrived_;
-    ScreenMemory shownMemory_{};
-    int shownCursorColumn_ = 0;
-    int shownCursorRow_ = 0;
-    bool shownCursorHidden_ = true;
-    bool everShown_ = false;
-    // The schedule time the screen drawn last stands from.
+    std::optional<ScreenState> shown_; // what the canvas shows; empty before the first show
+    // The schedule time the screen shown stands from.
     std::int64_t shownMs_ = 0;
 };

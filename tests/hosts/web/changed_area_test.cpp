@@ -1,40 +1,40 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "console/startup_screen.h"
 #include "hosts/web/changed_area.h"
 
 #include <gtest/gtest.h>
 
-namespace {
-
-ScreenMemory blankScreen() {
-    ScreenMemory memory{};
-    for (std::size_t offset = 0; offset < SCREEN_BYTES; offset += BYTES_PER_CELL) {
-        memory[offset] = ' ';
-        memory[offset + 1] = 0x07;
-    }
-    return memory;
-}
-
-} // namespace
-
 TEST(ChangedArea, BoundsTheCellsThatChangedAndTheCellsTheCursorLeftAndCameTo) {
-    const ScreenMemory before = blankScreen();
-    ScreenMemory after = before;
-    EXPECT_EQ(changedArea(before, std::nullopt, after, std::nullopt), std::nullopt);
-    // The cursor standing still is no change.
-    EXPECT_EQ(changedArea(before, CursorCell{3, 4}, after, CursorCell{3, 4}), std::nullopt);
+    ScreenState before = blankGreyScreen();
+    before.cursorHidden = true;
+    ScreenState after = before;
+    EXPECT_EQ(changedArea(before, after), std::nullopt);
+    // TextAttr is not seen, nor where a hidden cursor stands.
+    after.textAttr = 0x1F;
+    after.cursorColumn = 40;
+    EXPECT_EQ(changedArea(before, after), std::nullopt);
 
-    after[cellOffset(10, 5)] = 'A';      // a character
-    after[cellOffset(20, 7) + 1] = 0x1F; // an attribute alone
-    EXPECT_EQ(changedArea(before, std::nullopt, after, std::nullopt), (CellArea{10, 5, 20, 7}));
-    // The cursor moved from row 2 to column 30 of row 9.
-    EXPECT_EQ(changedArea(before, CursorCell{15, 2}, after, CursorCell{30, 9}),
-              (CellArea{10, 2, 30, 9}));
-    // The cursor hidden: its old cell is redrawn.
-    EXPECT_EQ(changedArea(before, CursorCell{1, 25}, before, std::nullopt),
-              (CellArea{1, 25, 1, 25}));
+    after.cells[cellOffset(10, 5)] = 'A';      // a character
+    after.cells[cellOffset(20, 7) + 1] = 0x1F; // an attribute alone
+    EXPECT_EQ(changedArea(before, after), (CellArea{10, 5, 20, 7}));
 
-    ScreenMemory corners = before;
-    corners[cellOffset(1, 1)] = '+';
-    corners[cellOffset(80, 25)] = '+';
-    EXPECT_EQ(changedArea(before, std::nullopt, corners, std::nullopt), WHOLE_SCREEN);
+    // The cursor shows, then moves from row 2 to column 30 of row 9.
+    ScreenState cursorAt = before;
+    cursorAt.cursorHidden = false;
+    cursorAt.cursorColumn = 15;
+    cursorAt.cursorRow = 2;
+    EXPECT_EQ(changedArea(before, cursorAt), (CellArea{15, 2, 15, 2}));
+    EXPECT_EQ(changedArea(cursorAt, cursorAt), std::nullopt);
+    ScreenState cursorMoved = after;
+    cursorMoved.cursorHidden = false;
+    cursorMoved.cursorColumn = 30;
+    cursorMoved.cursorRow = 9;
+    EXPECT_EQ(changedArea(cursorAt, cursorMoved), (CellArea{10, 2, 30, 9}));
+    // The cursor hidden: its old cell is drawn again.
+    EXPECT_EQ(changedArea(cursorAt, before), (CellArea{15, 2, 15, 2}));
+
+    ScreenState corners = before;
+    corners.cells[cellOffset(1, 1)] = '+';
+    corners.cells[cellOffset(80, 25)] = '+';
+    EXPECT_EQ(changedArea(before, corners), WHOLE_SCREEN);
 }
