@@ -32,17 +32,21 @@ double kernel(double tau) {
     return sinc * window;
 }
 
+// The table's sizes as indices.
+constexpr auto PHASES = static_cast<std::size_t>(BLEP_PHASES);
+constexpr auto WIDTH = static_cast<std::size_t>(BLEP_WIDTH);
+
 } // namespace
 
 BlepTable::BlepTable() {
     // The step at tau = -HALF_WIDTH + i / PHASES, by the trapezoid rule, scaled to end at 1.
-    constexpr int POINTS = BLEP_WIDTH * BLEP_PHASES + 1;
+    constexpr std::size_t POINTS = WIDTH * PHASES + 1;
     std::vector<double> step(POINTS, 0.0);
     const double h = 1.0 / (BLEP_PHASES * SUBSTEPS);
     double sum = 0.0;
     double tau = -BLEP_HALF_WIDTH;
     double previous = kernel(tau);
-    for (int point = 1; point < POINTS; ++point) {
+    for (std::size_t point = 1; point < POINTS; ++point) {
         for (int sub = 0; sub < SUBSTEPS; ++sub) {
             tau += h;
             const double value = kernel(tau);
@@ -51,9 +55,9 @@ BlepTable::BlepTable() {
         }
         step[point] = sum;
     }
-    for (int phase = 0; phase <= BLEP_PHASES; ++phase) {
-        for (int j = 0; j < BLEP_WIDTH; ++j) {
-            rows_[phase][j] = static_cast<float>(step[j * BLEP_PHASES + phase] / sum);
+    for (std::size_t phase = 0; phase <= PHASES; ++phase) {
+        for (std::size_t j = 0; j < WIDTH; ++j) {
+            rows_[phase][j] = static_cast<float>(step[j * PHASES + phase] / sum);
         }
     }
 }
@@ -61,11 +65,11 @@ BlepTable::BlepTable() {
 void BlepTable::stepAt(double offset, Row& values) const {
     // An edge that rounding put exactly on the sample before is offset 1: the last row.
     const double position = offset * BLEP_PHASES;
-    const int phase = std::min(static_cast<int>(position), BLEP_PHASES - 1);
-    const float weight = static_cast<float>(position - phase);
+    const std::size_t phase = std::min(static_cast<std::size_t>(position), PHASES - 1);
+    const auto weight = static_cast<float>(position - static_cast<double>(phase));
     const Row& before = rows_[phase];
     const Row& after = rows_[phase + 1];
-    for (int j = 0; j < BLEP_WIDTH; ++j) {
+    for (std::size_t j = 0; j < WIDTH; ++j) {
         values[j] = before[j] + (after[j] - before[j]) * weight;
     }
 }

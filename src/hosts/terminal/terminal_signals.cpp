@@ -96,7 +96,8 @@ TerminalSignals::TerminalSignals() {
 
     struct sigaction ending {};
     ending.sa_handler = putBackAndEnd;
-    ending.sa_flags = SA_RESETHAND | SA_ONSTACK;
+    // glibc's SA_RESETHAND is an unsigned constant beyond int's range; sa_flags is an int.
+    ending.sa_flags = static_cast<int>(SA_RESETHAND | SA_ONSTACK);
     sigfillset(&ending.sa_mask);
     for (std::size_t index = 0; index < std::size(FATAL); ++index) {
         sigaction(FATAL[index], nullptr, &previousFatal_[index]);
