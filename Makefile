@@ -50,17 +50,23 @@ sanitize: deps
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
-# The sound's benchmarks: aliasing of the band-limited square wave against a naive one, and
-# the live path's timing and CPU through SDL's disk audio driver (a 30 s run).
 # The capture tool's peak memory and time for runs of 10^5 to 10^7 ms.
 .PHONY: bench-capture
 bench-capture: build
 	$(BUILD_DIR)/bench/capture/intro-capture-memory $(BUILD_DIR)/tools/capture/intro-capture
 
+# The sound's benchmarks: aliasing of the band-limited square wave against a naive one, and
+# the live path's timing and CPU through SDL's disk audio driver (a 30 s run).
 .PHONY: bench-audio
 bench-audio: build
 	$(BUILD_DIR)/bench/audio/audio-aliasing
 	$(BUILD_DIR)/bench/audio/audio-timing
+
+# clang-tidy with the checks of .clang-tidy over the program and its tools, from the build's
+# compile commands (the build makes the headers it generates); any finding fails.
+.PHONY: tidy
+tidy: build
+	run-clang-tidy -p $(BUILD_DIR) -quiet -j $(JOBS) '$(CURDIR)/(src|tools)/.*\.cpp$$'
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

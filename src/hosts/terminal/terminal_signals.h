@@ -29,9 +29,9 @@ public:
     void stopProcessGroup();
 
 private:
-    static constexpr int NOTED[] = {SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
-    static constexpr int FATAL[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV,
-                                    SIGBUS,  SIGFPE, SIGILL,  SIGTRAP, SIGSYS};
+    static constexpr std::array NOTED = {SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
+    static constexpr std::array FATAL = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV,
+                                         SIGBUS,  SIGFPE, SIGILL,  SIGTRAP, SIGSYS};
 
     std::array<struct sigaction, std::size(NOTED)> previousNoted_{};
     std::array<struct sigaction, std::size(FATAL)> previousFatal_{};
