@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/sdl_audio/sdl_speaker.h"
 
+#include "hosts/common/thread_signals.h"
 #include "quiet_stderr.h"
 
 #include <SDL.h>
@@ -32,6 +33,7 @@ SdlSpeaker::SdlSpeaker() {
     arrived_.reserve(256);
     taking_.reserve(256);
     const QuietStderr quiet;
+    const SignalsBlockedForNewThreads blocked;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     setenv(PULSE_LATENCY_VARIABLE, PULSE_LATENCY_MS, 0);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

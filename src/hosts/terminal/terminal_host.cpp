@@ -25,6 +25,14 @@ TerminalHost::TerminalHost(SpeakerOutput& speaker)
     startSchedule();
 }
 
+TerminalHost::~TerminalHost() {
+    const FatalSignalHold hold;
+    modes_.leave();
+    if (breakArrived_) {
+        device_.writeAll("^C\r\n");
+    }
+}
+
 void TerminalHost::show(const ScreenState& screen) {
     frame_ = screen;
     redraw();
@@ -84,7 +92,11 @@ void TerminalHost::readKeys() {
 void TerminalHost::takeEvents(const std::vector<TerminalKey>& events) {
     for (const TerminalKey& event : events) {
         if (const auto* key = std::get_if<ConsoleKey>(&event)) {
-            keyArrived(*key);
+            if (key->kind == ConsoleKey::Kind::Break) {
+                breakArrived();
+            } else {
+                keyArrived(*key);
+            }
         } else {
             suspend();
         }
@@ -93,7 +105,7 @@ void TerminalHost::takeEvents(const std::vector<TerminalKey>& events) {
 
 void TerminalHost::takeSignals() {
     if (signals_.takeInterrupt()) {
-        keyArrived(ConsoleKey::ctrlBreak());
+        breakArrived();
     }
     if (signals_.takeSuspend()) {
         suspend();
@@ -111,6 +123,11 @@ void TerminalHost::takeSignals() {
         writer_.invalidate();
         redraw();
     }
+}
+
+void TerminalHost::breakArrived() {
+    breakArrived_ = true;
+    keyArrived(ConsoleKey::ctrlBreak());
 }
 
 void TerminalHost::suspend() {

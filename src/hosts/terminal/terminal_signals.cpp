@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/terminal/terminal_signals.h"
 
+#include "hosts/common/thread_signals.h"
 #include "hosts/terminal/terminal_modes.h"
 
 #include <cerrno>
@@ -56,9 +57,11 @@ bool take(volatile std::sig_atomic_t& flag) {
 sigset_t fatalHeldSet() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    sigaddset(&set, SIGQUIT);
+    for (const int signal : endingSignals()) {
+        if (!isFaultSignal(signal)) {
+            sigaddset(&set, signal);
+        }
+    }
     return set;
 }
 
@@ -98,19 +101,21 @@ TerminalSignals::TerminalSignals() {
     ending.sa_handler = putBackAndEnd;
     ending.sa_flags = SA_RESETHAND | SA_ONSTACK;
     sigfillset(&ending.sa_mask);
-    for (std::size_t index = 0; index < std::size(FATAL); ++index) {
-        sigaction(FATAL[index], nullptr, &previousFatal_[index]);
+    for (const int signal : endingSignals()) {
+        struct sigaction previous {};
+        sigaction(signal, nullptr, &previous);
         // Under nohup and the like a hang-up is ignored on purpose, and stays so.
-        if (previousFatal_[index].sa_handler == SIG_IGN) {
+        if (previous.sa_handler == SIG_IGN) {
             continue;
         }
-        sigaction(FATAL[index], &ending, nullptr);
+        previousEnding_.emplace_back(signal, previous);
+        sigaction(signal, &ending, nullptr);
     }
 }
 
 TerminalSignals::~TerminalSignals() {
-    for (std::size_t index = 0; index < std::size(FATAL); ++index) {
-        sigaction(FATAL[index], &previousFatal_[index], nullptr);
+    for (const auto& [signal, previous] : previousEnding_) {
+        sigaction(signal, &previous, nullptr);
     }
     for (std::size_t index = 0; index < std::size(NOTED); ++index) {
         sigaction(NOTED[index], &previousNoted_[index], nullptr);
@@ -156,8 +161,20 @@ void TerminalSignals::stopProcessGroup() {
     continued = 0;
 }
 
+std::vector<int> endingSignals() {
+    // Linux's signals whose default action is to terminate, or to dump core.
+    std::vector<int> signals = {SIGHUP,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+                                SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT,
+                                SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+    // The C library keeps the real-time signals below SIGRTMIN for its threads.
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        signals.push_back(signal);
+    }
+    return signals;
+}
+
 FatalSignalHold::FatalSignalHold() {
-    const sigset_t held = fatalHeldSet();
+    static const sigset_t held = fatalHeldSet();
     sigprocmask(SIG_BLOCK, &held, &previousMask_);
 }
 

@@ -156,6 +156,51 @@ INSTANTIATE_TEST_SUITE_P(
                            [](std::optional<int> status) { return killedBy(status, SIGSEGV); }}),
     [](const testing::TestParamInfo<WayOut>& param) { return std::string(param.param.what); });
 
+class IntroEndsBySignal : public testing::TestWithParam<int> {};
+
+// Every signal whose default action ends the program, other than those above.
+TEST_P(IntroEndsBySignal, AndTheTerminalIsBackFirst) {
+    PtySession session(INTRO_PATH, {80, 25}, XTERM);
+    startOnShell(session);
+    ASSERT_TRUE(session.pumpUntil([&] { return showsBox(session, {0, 0}); }, PATIENCE));
+    session.signalProgram(GetParam());
+    ASSERT_TRUE(ended(session));
+    EXPECT_TRUE(killedBy(session.endStatus(), GetParam())) << *session.endStatus();
+    expectTerminalBack(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IntroEndsBySignal,
+                         testing::Values(SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF,
+                                         SIGXCPU, SIGXFSZ, SIGSYS, SIGIO, SIGPWR, SIGSTKFLT,
+                                         SIGABRT, SIGTRAP, SIGRTMIN, SIGRTMAX),
+                         [](const testing::TestParamInfo<int>& param) {
+                             const int signal = param.param;
+                             return signal >= SIGRTMIN ? "RTMIN" + std::to_string(signal - SIGRTMIN)
+                                                       : std::string(sigabbrev_np(signal));
+                         });
+
+// Once the terminal is back, "^C" stands where the terminal's own echo would have put it,
+// the sound's note on the line below, and the shell's prompt can follow on the next.
+TEST(IntroInPty, CtrlCIsEchoedOnTheShellsScreenAndTheSoundNoteFitsItsLine) {
+    PtySession session(
+        INTRO_PATH, {80, 25},
+        {"TERM=xterm", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/nonexistent/intro.raw"});
+    startOnShell(session);
+    ASSERT_TRUE(session.pumpUntil([&] { return showsBox(session, {0, 0}); }, PATIENCE));
+    session.type("\x03");
+    ASSERT_TRUE(ended(session));
+    EXPECT_TRUE(exitedWith(session.endStatus(), 255));
+    const std::string note = "intro: ran without sound (no audio device)";
+    session.pumpUntil([&] { return session.screen().text(0, 2, 80).starts_with(note); }, 1s);
+    expectTerminalBack(session);
+    EmulatedTerminal& screen = session.screen();
+    EXPECT_EQ(screen.text(0, 1, 80), "^C" + std::string(78, ' '));
+    EXPECT_EQ(screen.text(0, 2, 80), note + std::string(80 - note.size(), ' '));
+    EXPECT_EQ(screen.text(0, 3, 80), std::string(80, ' '));
+    EXPECT_EQ(screen.cursorRow(), 3);
+    EXPECT_EQ(screen.cursorColumn(), 0);
+}
+
 TEST(IntroInPty, HangUpEndsItByHangUp) {
     PtySession session(INTRO_PATH, {80, 25}, XTERM);
     session.start();
