@@ -20,7 +20,7 @@ constexpr std::int64_t ESCAPE_WAIT_NS = 50'000'000;
 
 TerminalHost::TerminalHost(SpeakerOutput& speaker)
     : RealTimeHost(speaker), modes_(device_.descriptor()),
-      writer_(colorModeFor(std::getenv("COLORTERM"))), size_(device_.size()),
+      writer_(colorModeFor(std::getenv("COLORTERM")), device_.charset()), size_(device_.size()),
       frame_(blankGreyScreen()) {
     startSchedule();
 }
