@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "console/user_error.h"
+
 #include "console/console_host.h"
 
 #include <cstdint>
@@ -28,8 +30,8 @@ struct CaptureOptions {
 };
 
 // A command line the tool cannot run, with the one line that says why.
-struct UsageError {
-    std::string message;
+struct UsageError : UserError {
+    using UserError::UserError;
 };
 
 // Reads the arguments after the program name; throws UsageError.
