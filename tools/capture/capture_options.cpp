@@ -48,8 +48,8 @@ std::int64_t parseNumber(const std::string& text, std::int64_t highest, const st
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc{} || stop != end || value < 0 || value > highest) {
-        throw UsageError{what + " must be a whole number from 0 to " +
-                         std::to_string(highest) + ", not '" + text + "'"};
+        throw UsageError{what + " must be a whole number from 0 to " + std::to_string(highest) +
+                         ", not '" + text + "'"};
     }
     return value;
 }
@@ -128,8 +128,7 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
         } else if (option == "--wav") {
             options.wavPath = value();
         } else {
-            throw UsageError{"unknown option '" + option +
-                             "' (see intro-capture --help)"};
+            throw UsageError{"unknown option '" + option + "' (see intro-capture --help)"};
         }
     }
     if (!options.untilMs && options.keyAtMs.empty() && options.breakAtMs.empty()) {

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-#include "console/user_error.h"
-
 #include "console/console_host.h"
+#include "console/user_error.h"
 
 #include <cstdint>
 #include <optional>
