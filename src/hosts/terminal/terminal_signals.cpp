@@ -99,7 +99,8 @@ TerminalSignals::TerminalSignals() {
 
     struct sigaction ending {};
     ending.sa_handler = putBackAndEnd;
-    ending.sa_flags = SA_RESETHAND | SA_ONSTACK;
+    // glibc's SA_RESETHAND is an unsigned constant beyond int's range; sa_flags is an int.
+    ending.sa_flags = static_cast<int>(SA_RESETHAND | SA_ONSTACK);
     static_cast<void>(sigfillset(&ending.sa_mask));
     for (std::size_t index = 0; index < std::size(FATAL); ++index) {
         static_cast<void>(sigaction(FATAL[index], nullptr, &previousFatal_[index]));
