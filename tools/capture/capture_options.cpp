@@ -25,10 +25,18 @@ Times are milliseconds of the program's schedule, counted from its start.
                         48 kHz mono 16-bit PCM
   --help                show this help
 
+The files are written all or none: each appears whole once the run has ended, and
+when one cannot be written none is left and a file that was there before keeps what
+it held. A regular file is replaced (through a symbolic link, the file it names); a
+character device, FIFO or socket (/dev/stdout, /dev/null, a pipe) is written to as
+it is; a directory is refused. Two options naming one file, a time after the run's
+end, or a WAV file longer than the format holds (about 12 hours) are errors. A signal
+that ends the tool (Ctrl-C, SIGTERM) removes the files it was writing.
+
 The last line of standard output is "exit CODE at MS" when the program ended, or
 "stopped at MS" when --until stopped it.
 Exit status: 0 when the capture was written, 1 when the run itself failed, 2 for a bad
-command line or a file that cannot be written.
+command line or a file that cannot be written (found before the run where it can be).
 )";
 
 namespace {
@@ -40,8 +48,8 @@ std::int64_t parseNumber(const std::string& text, std::int64_t highest, const st
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc{} || stop != end || value < 0 || value > highest) {
-        throw UsageError{"intro-capture: " + what + " must be a whole number from 0 to " +
-                         std::to_string(highest) + ", not '" + text + "'"};
+        throw UsageError{what + " must be a whole number from 0 to " + std::to_string(highest) +
+                         ", not '" + text + "'"};
     }
     return value;
 }
@@ -52,7 +60,7 @@ std::int64_t parseTime(const std::string& text, const std::string& option) {
 
 TimeOfDay parseTimeOfDay(const std::string& text) {
     const auto fail = [&text]() {
-        return UsageError{"intro-capture: --time-of-day takes HH:MM:SS.cc, not '" + text + "'"};
+        return UsageError{"--time-of-day takes HH:MM:SS.cc, not '" + text + "'"};
     };
     if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') {
         throw fail();
@@ -74,7 +82,7 @@ TimeOfDay parseTimeOfDay(const std::string& text) {
 TimedFile parseTimedFile(const std::string& text, const std::string& option) {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos || colon + 1 == text.size()) {
-        throw UsageError{"intro-capture: " + option + " takes MS:FILE, not '" + text + "'"};
+        throw UsageError{option + " takes MS:FILE, not '" + text + "'"};
     }
     return TimedFile{parseTime(text.substr(0, colon), option), text.substr(colon + 1)};
 }
@@ -91,7 +99,7 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
         }
         const auto value = [&]() -> const std::string& {
             if (index + 1 >= arguments.size()) {
-                throw UsageError{"intro-capture: " + option + " needs a value"};
+                throw UsageError{option + " needs a value"};
             }
             return arguments[++index];
         };
@@ -114,18 +122,17 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
         } else if (option == "--picture") {
             const std::string& picture = value();
             if (picture != "1" && picture != "2") {
-                throw UsageError{"intro-capture: --picture takes 1 or 2, not '" + picture + "'"};
+                throw UsageError{"--picture takes 1 or 2, not '" + picture + "'"};
             }
             options.picture = picture[0] - '0';
         } else if (option == "--wav") {
             options.wavPath = value();
         } else {
-            throw UsageError{"intro-capture: unknown option '" + option +
-                             "' (see intro-capture --help)"};
+            throw UsageError{"unknown option '" + option + "' (see intro-capture --help)"};
         }
     }
     if (!options.untilMs && options.keyAtMs.empty() && options.breakAtMs.empty()) {
-        throw UsageError{"intro-capture: the intro runs until a key is pressed; give --key-at, "
+        throw UsageError{"the intro runs until a key is pressed; give --key-at, "
                          "--break-at or --until"};
     }
     return options;
