@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-<<<<<<< HEAD
-#include "hosts/terminal/terminal_charset.h"
-=======
 #include "console/user_error.h"
->>>>>>> main
+#include "hosts/terminal/terminal_charset.h"
 #include "hosts/terminal/terminal_size.h"
 
 #include <cstddef>

@@ -75,21 +75,14 @@ void TerminalHost::readKeys() {
     takeKeys(keys);
 }
 
-<<<<<<< HEAD
-void TerminalHost::takeEvents(const std::vector<TerminalKey>& events) {
-    for (const TerminalKey& event : events) {
-        if (const auto* key = std::get_if<ConsoleKey>(&event)) {
-            if (key->kind == ConsoleKey::Kind::Break) {
-                breakArrived();
-            } else {
-                keyArrived(*key);
-            }
-=======
 void TerminalHost::takeKeys(const std::vector<TerminalKey>& keys) {
     for (const TerminalKey& key : keys) {
         if (const auto* consoleKey = std::get_if<ConsoleKey>(&key)) {
-            keyArrived(*consoleKey);
->>>>>>> main
+            if (consoleKey->kind == ConsoleKey::Kind::Break) {
+                breakArrived();
+            } else {
+                keyArrived(*consoleKey);
+            }
         } else {
             suspend();
         }

@@ -59,19 +59,12 @@ bool take(volatile std::sig_atomic_t& flag) {
 
 sigset_t fatalHeldSet() {
     sigset_t set;
-<<<<<<< HEAD
-    sigemptyset(&set);
+    static_cast<void>(sigemptyset(&set));
     for (const int signal : endingSignals()) {
         if (!isFaultSignal(signal)) {
-            sigaddset(&set, signal);
+            static_cast<void>(sigaddset(&set, signal));
         }
     }
-=======
-    static_cast<void>(sigemptyset(&set));
-    static_cast<void>(sigaddset(&set, SIGTERM));
-    static_cast<void>(sigaddset(&set, SIGHUP));
-    static_cast<void>(sigaddset(&set, SIGQUIT));
->>>>>>> main
     return set;
 }
 
@@ -109,40 +102,24 @@ TerminalSignals::TerminalSignals() {
 
     struct sigaction ending {};
     ending.sa_handler = putBackAndEnd;
-<<<<<<< HEAD
-    ending.sa_flags = SA_RESETHAND | SA_ONSTACK;
-    sigfillset(&ending.sa_mask);
-    for (const int signal : endingSignals()) {
-        struct sigaction previous {};
-        sigaction(signal, nullptr, &previous);
-=======
     // glibc's SA_RESETHAND is an unsigned constant beyond int's range; sa_flags is an int.
     ending.sa_flags = static_cast<int>(SA_RESETHAND | SA_ONSTACK);
     static_cast<void>(sigfillset(&ending.sa_mask));
-    for (std::size_t index = 0; index < std::size(FATAL); ++index) {
-        static_cast<void>(sigaction(FATAL[index], nullptr, &previousFatal_[index]));
->>>>>>> main
+    for (const int signal : endingSignals()) {
+        struct sigaction previous {};
+        static_cast<void>(sigaction(signal, nullptr, &previous));
         // Under nohup and the like a hang-up is ignored on purpose, and stays so.
         if (previous.sa_handler == SIG_IGN) {
             continue;
         }
-<<<<<<< HEAD
         previousEnding_.emplace_back(signal, previous);
-        sigaction(signal, &ending, nullptr);
-=======
-        static_cast<void>(sigaction(FATAL[index], &ending, nullptr));
->>>>>>> main
+        static_cast<void>(sigaction(signal, &ending, nullptr));
     }
 }
 
 TerminalSignals::~TerminalSignals() {
-<<<<<<< HEAD
     for (const auto& [signal, previous] : previousEnding_) {
-        sigaction(signal, &previous, nullptr);
-=======
-    for (std::size_t index = 0; index < std::size(FATAL); ++index) {
-        static_cast<void>(sigaction(FATAL[index], &previousFatal_[index], nullptr));
->>>>>>> main
+        static_cast<void>(sigaction(signal, &previous, nullptr));
     }
     for (std::size_t index = 0; index < std::size(NOTED); ++index) {
         static_cast<void>(sigaction(NOTED[index], &previousNoted_[index], nullptr));
@@ -201,13 +178,8 @@ std::vector<int> endingSignals() {
 }
 
 FatalSignalHold::FatalSignalHold() {
-<<<<<<< HEAD
     static const sigset_t held = fatalHeldSet();
-    sigprocmask(SIG_BLOCK, &held, &previousMask_);
-=======
-    const sigset_t held = fatalHeldSet();
     static_cast<void>(sigprocmask(SIG_BLOCK, &held, &previousMask_));
->>>>>>> main
 }
 
 FatalSignalHold::~FatalSignalHold() {
