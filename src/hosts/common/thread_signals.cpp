@@ -20,15 +20,15 @@ bool isFaultSignal(int signal) {
 
 SignalsBlockedForNewThreads::SignalsBlockedForNewThreads() {
     sigset_t blocked;
-    sigfillset(&blocked);
+    static_cast<void>(sigfillset(&blocked));
     for (int signal = 1; signal < NSIG; ++signal) {
         if (isFaultSignal(signal)) {
-            sigdelset(&blocked, signal);
+            static_cast<void>(sigdelset(&blocked, signal));
         }
     }
-    pthread_sigmask(SIG_BLOCK, &blocked, &previousMask_);
+    static_cast<void>(pthread_sigmask(SIG_BLOCK, &blocked, &previousMask_));
 }
 
 SignalsBlockedForNewThreads::~SignalsBlockedForNewThreads() {
-    pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+    static_cast<void>(pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr));
 }

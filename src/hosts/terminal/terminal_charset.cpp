@@ -32,7 +32,7 @@ std::optional<char> singleByte(iconv_t converter, char32_t character) {
     std::size_t inLeft = utf8.size();
     char* outAt = out;
     std::size_t outLeft = sizeof out;
-    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    static_cast<void>(iconv(converter, nullptr, nullptr, nullptr, nullptr));
     if (iconv(converter, &in, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1) ||
         outAt - out != 1) {
         return std::nullopt;
@@ -92,7 +92,7 @@ std::optional<TerminalCharset> TerminalCharset::ofLocale(const char* lcAll, cons
     if (const std::optional<char> byte = singleByte(converter, U'×')) {
         charset.bytes_[U'×'] = *byte;
     }
-    iconv_close(converter);
+    static_cast<void>(iconv_close(converter));
     if (!hasGraphics) {
         return std::nullopt;
     }

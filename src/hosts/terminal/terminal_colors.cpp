@@ -12,6 +12,6 @@ std::optional<int> terminfoColors(const char* term) {
         return std::nullopt;
     }
     const int colors = tigetnum(const_cast<char*>("colors"));
-    del_curterm(cur_term);
+    static_cast<void>(del_curterm(cur_term));
     return colors;
 }

@@ -20,8 +20,9 @@ TerminalHost::TerminalHost(SpeakerOutput& speaker)
 TerminalHost::~TerminalHost() {
     const FatalSignalHold hold;
     modes_.leave();
+    // Ignored: a terminal that has gone has no line for it.
     if (breakArrived_) {
-        device_.writeAll("^C\r\n");
+        static_cast<void>(device_.writeAll("^C\r\n"));
     }
 }
 
