@@ -26,15 +26,16 @@ test: build
 
 .PHONY: run bench
 
-# The intro in this terminal.
+# The intro as it chooses its front end, or with options: make run ARGS=--terminal
+ARGS ?=
 run: build
-	$(BUILD_DIR)/src/app/intro
+	$(BUILD_DIR)/src/app/iron-vanguards $(ARGS)
 
 # The terminal front end in a pseudo-terminal, then the window front end on an Xvfb of its
 # own, each to the end of the first scroller pass.
 bench: build
-	$(BUILD_DIR)/bench/terminal/intro-terminal-bench $(BUILD_DIR)/src/app/intro
-	$(BUILD_DIR)/bench/window/intro-window-bench $(BUILD_DIR)/src/app/intro
+	$(BUILD_DIR)/bench/terminal/intro-terminal-bench $(BUILD_DIR)/src/app/iron-vanguards
+	$(BUILD_DIR)/bench/window/intro-window-bench $(BUILD_DIR)/src/app/iron-vanguards
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps

@@ -58,11 +58,13 @@ TEST(CaptureOptions, RefusesBadCommandLinesWithOneLineThatSaysWhy) {
     for (const auto& c : cases) {
         const std::string message = errorOf(c.arguments);
         EXPECT_NE(message.find(c.reason), std::string::npos) << message;
-        EXPECT_EQ(message.rfind("intro-capture: ", 0), 0u) << message;
+        EXPECT_EQ(message.rfind("iron-vanguards-capture: ", 0), 0u) << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     }
 }
 
-TEST(CaptureOptions, HelpNeedsNothingElse) {
+TEST(CaptureOptions, HelpAndVersionNeedNothingElse) {
     EXPECT_TRUE(parseCaptureOptions({"--help"}).help);
+    EXPECT_TRUE(parseCaptureOptions({"--version"}).version);
+    EXPECT_TRUE(parseCaptureOptions({"--version", "--bogus"}).version);
 }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "capture_options.h"
 
+#include "build_info.h"
+
 #include <charconv>
 
-const char* const CAPTURE_USAGE =
-    R"(Usage: intro-capture [OPTION]...
+std::string captureUsage() {
+    return "Usage: " + std::string(CAPTURE_PROGRAM) + R"( [OPTION]...
 Runs the whole intro on a headless console in virtual time and writes what it saw.
 Times are milliseconds of the program's schedule, counted from its start.
 
@@ -23,15 +25,25 @@ Times are milliseconds of the program's schedule, counted from its start.
   --picture 1|2         show this picture instead of the randomly chosen one
   --wav FILE            the run's sound from its start to its end (or to --until),
                         48 kHz mono 16-bit PCM
-  --help                show this help
+  --help                show this help and exit
+  --version             show the version and exit
 
 The last line of standard output is "exit CODE at MS" when the program ended, or
 "stopped at MS" when --until stopped it.
-Exit status: 0 when the capture was written, 1 when the run itself failed, 2 for a bad
-command line or a file that cannot be written.
+
+Exit status:
+  0    the capture was written
+  1    the run itself failed
+  2    the command line is wrong, or a file cannot be written
 )";
+}
 
 namespace {
+
+// "iron-vanguards-capture: " before every message.
+std::string prefixed(const std::string& message) {
+    return std::string(CAPTURE_PROGRAM) + ": " + message;
+}
 
 constexpr std::int64_t LONGEST_RUN_MS = 1'000'000'000'000;
 
@@ -40,8 +52,8 @@ std::int64_t parseNumber(const std::string& text, std::int64_t highest, const st
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc{} || stop != end || value < 0 || value > highest) {
-        throw UsageError{"intro-capture: " + what + " must be a whole number from 0 to " +
-                         std::to_string(highest) + ", not '" + text + "'"};
+        throw UsageError{prefixed(what + " must be a whole number from 0 to " +
+                                  std::to_string(highest) + ", not '" + text + "'")};
     }
     return value;
 }
@@ -52,7 +64,7 @@ std::int64_t parseTime(const std::string& text, const std::string& option) {
 
 TimeOfDay parseTimeOfDay(const std::string& text) {
     const auto fail = [&text]() {
-        return UsageError{"intro-capture: --time-of-day takes HH:MM:SS.cc, not '" + text + "'"};
+        return UsageError{prefixed("--time-of-day takes HH:MM:SS.cc, not '" + text + "'")};
     };
     if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') {
         throw fail();
@@ -74,7 +86,7 @@ TimeOfDay parseTimeOfDay(const std::string& text) {
 TimedFile parseTimedFile(const std::string& text, const std::string& option) {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos || colon + 1 == text.size()) {
-        throw UsageError{"intro-capture: " + option + " takes MS:FILE, not '" + text + "'"};
+        throw UsageError{prefixed(option + " takes MS:FILE, not '" + text + "'")};
     }
     return TimedFile{parseTime(text.substr(0, colon), option), text.substr(colon + 1)};
 }
@@ -89,9 +101,13 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
             options.help = true;
             return options;
         }
+        if (option == "--version") {
+            options.version = true;
+            return options;
+        }
         const auto value = [&]() -> const std::string& {
             if (index + 1 >= arguments.size()) {
-                throw UsageError{"intro-capture: " + option + " needs a value"};
+                throw UsageError{prefixed(option + " needs a value")};
             }
             return arguments[++index];
         };
@@ -114,19 +130,19 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
         } else if (option == "--picture") {
             const std::string& picture = value();
             if (picture != "1" && picture != "2") {
-                throw UsageError{"intro-capture: --picture takes 1 or 2, not '" + picture + "'"};
+                throw UsageError{prefixed("--picture takes 1 or 2, not '" + picture + "'")};
             }
             options.picture = picture[0] - '0';
         } else if (option == "--wav") {
             options.wavPath = value();
         } else {
-            throw UsageError{"intro-capture: unknown option '" + option +
-                             "' (see intro-capture --help)"};
+            throw UsageError{prefixed("unknown option '" + option + "' (see " +
+                                      std::string(CAPTURE_PROGRAM) + " --help)")};
         }
     }
     if (!options.untilMs && options.keyAtMs.empty() && options.breakAtMs.empty()) {
-        throw UsageError{"intro-capture: the intro runs until a key is pressed; give --key-at, "
-                         "--break-at or --until"};
+        throw UsageError{prefixed("the intro runs until a key is pressed; give --key-at, "
+                                  "--break-at or --until")};
     }
     return options;
 }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "build_info.h"
 #include "capture_options.h"
 #include "capture_run.h"
 #include "capture_sound.h"
@@ -27,7 +28,11 @@ int main(int argc, char** argv) {
         return EXIT_USAGE;
     }
     if (options.help) {
-        std::cout << CAPTURE_USAGE;
+        std::cout << captureUsage();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << CAPTURE_PROGRAM << ' ' << INTRO_VERSION << '\n' << LICENCE_NOTE;
         return 0;
     }
 
@@ -50,7 +55,7 @@ int main(int argc, char** argv) {
             wavFile.emplace(*options.wavPath);
         }
     } catch (const std::exception& error) {
-        std::cerr << "intro-capture: " << error.what() << '\n';
+        std::cerr << CAPTURE_PROGRAM << ": " << error.what() << '\n';
         return EXIT_USAGE;
     }
 
@@ -93,7 +98,7 @@ int main(int argc, char** argv) {
             wavFile->commit(wav);
         }
     } catch (const std::exception& error) {
-        std::cerr << "intro-capture: " << error.what() << '\n';
+        std::cerr << CAPTURE_PROGRAM << ": " << error.what() << '\n';
         return EXIT_RUN_FAILED;
     }
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <poll.h>
 
@@ -21,10 +20,9 @@ constexpr std::int64_t NS_PER_S = 1'000'000'000;
 
 } // namespace
 
-TerminalHost::TerminalHost(SpeakerOutput& speaker)
-    : modes_(device_.descriptor()), speaker_(speaker),
-      writer_(colorModeFor(std::getenv("COLORTERM"))), clock_(monotonicNs()),
-      size_(device_.size()) {
+TerminalHost::TerminalHost(SpeakerOutput& speaker, const TerminalSettings& settings)
+    : modes_(device_.descriptor()), speaker_(speaker), writer_(settings.colors),
+      clock_(monotonicNs()), size_(device_.size()) {
     const StartupScreen startup = blankGreyScreen();
     frame_.cells = startup.memory;
     frame_.cursorColumn = startup.cursorColumn;

@@ -4,6 +4,7 @@
 #include "console/console_host.h"
 #include "hosts/common/pending_keys.h"
 #include "hosts/common/schedule_clock.h"
+#include "hosts/terminal/color_sequences.h"
 #include "hosts/terminal/frame_writer.h"
 #include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/terminal_device.h"
@@ -14,6 +15,11 @@
 #include <cstdint>
 #include <optional>
 
+// What the command line chose for the terminal.
+struct TerminalSettings {
+    ColorMode colors = ColorMode::SixteenColors;
+};
+
 // The console shown in the terminal the program was started from. Keys come from that
 // terminal, delays sleep until their point on the monotonic clock, and the terminal is
 // put back as it was on every way out: destruction, a signal that ends the program,
@@ -21,7 +27,7 @@
 class TerminalHost final : public ConsoleHost {
 public:
     // Takes over the controlling terminal; throws NoTerminal when there is none to draw on.
-    explicit TerminalHost(SpeakerOutput& speaker);
+    TerminalHost(SpeakerOutput& speaker, const TerminalSettings& settings);
 
     StartupScreen startupScreen() override;
     void show(const ScreenView& screen) override;

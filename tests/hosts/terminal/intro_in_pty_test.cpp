@@ -214,7 +214,7 @@ TEST(IntroInPty, DumbTerminalIsNoTerminal) {
     ASSERT_TRUE(ended(session));
     EXPECT_TRUE(exitedWith(session.endStatus(), 1));
     session.pumpUntil([&] { return session.output().find('\n') != std::string::npos; }, 1s);
-    EXPECT_EQ(session.output(), "intro: no terminal to draw on (TERM=dumb)\r\n");
+    EXPECT_EQ(session.output(), "iron-vanguards: no terminal to draw on (TERM=dumb)\r\n");
 }
 
 TEST(IntroWithoutTerminal, SaysSoAndExitsWithOne) {
@@ -241,7 +241,7 @@ TEST(IntroWithoutTerminal, SaysSoAndExitsWithOne) {
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(exitedWith(status, 1));
-    EXPECT_EQ(message, "intro: no terminal to draw on\n");
+    EXPECT_EQ(message, "iron-vanguards: no terminal to draw on\n");
 }
 
 } // namespace
