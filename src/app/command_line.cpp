@@ -41,7 +41,7 @@ struct Given {
 };
 
 CommandLineError failure(const std::string& reason) {
-    return CommandLineError{std::string(INTRO_PROGRAM) + ": " + reason};
+    return CommandLineError(reason);
 }
 
 std::string quoted(std::string_view text) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "console/user_error.h"
 #include "front_end.h"
 #include "hosts/terminal/color_sequences.h"
 
@@ -11,8 +12,8 @@
 
 // What the command line asks of the intro.
 struct IntroOptions {
-    bool help = false;    // print the help and exit
-    bool version = false; // print the version and exit
+    bool help = false;                // print the help and exit
+    bool version = false;             // print the version and exit
     std::optional<FrontEnd> frontEnd; // otherwise INTRO_FRONTEND, then the display decides
     bool fullScreen = false;
     bool mute = false;               // no sound device is opened
@@ -20,9 +21,9 @@ struct IntroOptions {
     std::optional<int> picture;      // 1 or 2; otherwise chosen at random
 };
 
-// A command line the intro cannot run: the one line that says why, program name first.
-struct CommandLineError {
-    std::string line;
+// A command line the intro cannot run; what() says why.
+struct CommandLineError : UserError {
+    using UserError::UserError;
 };
 
 // Reads the arguments after the program name, GNU style: "--colors=16" or "--colors 16",

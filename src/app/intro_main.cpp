@@ -2,6 +2,7 @@
 #include "build_info.h"
 #include "command_line.h"
 #include "console/program_exit.h"
+#include "console/user_error.h"
 #include "driver/run_intro.h"
 #include "exit_codes.h"
 #include "front_end.h"
@@ -17,8 +18,8 @@
 
 namespace {
 
-struct NoFrontEnd {
-    std::string reason;
+struct NoFrontEnd : UserError {
+    using UserError::UserError;
 };
 
 std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker, const IntroOptions& options) {
@@ -26,7 +27,7 @@ std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker, const IntroOptions
                                       ? FrontEndChoice{options.frontEnd, std::nullopt}
                                       : frontEndChoice(std::getenv(FRONT_END_VARIABLE));
     if (choice.error) {
-        throw NoFrontEnd{*choice.error};
+        throw NoFrontEnd(*choice.error);
     }
     std::string noWindow;
     if (choice.forced != FrontEnd::Terminal) {
@@ -36,7 +37,7 @@ std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker, const IntroOptions
                 return std::make_unique<WindowHost>(speaker, WindowSettings{options.fullScreen});
             } catch (const NoWindow& error) {
                 if (choice.forced == FrontEnd::Window) {
-                    throw NoFrontEnd{error.what()};
+                    throw NoFrontEnd(error.what());
                 }
                 noWindow = error.what();
             }
@@ -47,7 +48,7 @@ std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker, const IntroOptions
     try {
         return std::make_unique<TerminalHost>(speaker, TerminalSettings{colors});
     } catch (const NoTerminal& error) {
-        throw NoFrontEnd{noWindow.empty() ? error.what() : noWindow + ", and " + error.what()};
+        throw NoFrontEnd(noWindow.empty() ? error.what() : noWindow + ", and " + error.what());
     }
 }
 
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
         const std::vector<std::string_view> arguments(argv + 1, argv + argc);
         options = parseCommandLine(arguments);
     } catch (const CommandLineError& error) {
-        std::cerr << error.line << '\n' << tryHelpLine() << '\n';
+        std::cerr << INTRO_PROGRAM << ": " << error.what() << '\n' << tryHelpLine() << '\n';
         return EXIT_USAGE;
     }
     if (options.help) {
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
     try {
         host = openHost(speaker, options);
     } catch (const NoFrontEnd& error) {
-        std::cerr << INTRO_PROGRAM << ": " << error.reason << '\n';
+        std::cerr << INTRO_PROGRAM << ": " << error.what() << '\n';
         return EXIT_NO_FRONT_END;
     }
     int exitCode = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "render/screen_image.h"
 
+#include "console/attribute.h"
 #include "render/vga_font.h"
 
 namespace {
@@ -30,8 +31,10 @@ RgbImage renderScreen(const ScreenMemory& memory, std::optional<CursorCell> visi
             const std::size_t offset = cellOffset(column, row);
             const std::uint8_t character = memory[offset];
             const std::uint8_t attribute = memory[offset + 1];
-            const RgbColor foreground = VGA_PALETTE[attribute & 0x0F];
-            const RgbColor background = VGA_PALETTE[(attribute >> 4) & 0x07];
+            const RgbColor foreground =
+                VGA_PALETTE[static_cast<std::size_t>(foregroundOf(attribute))];
+            const RgbColor background =
+                VGA_PALETTE[static_cast<std::size_t>(backgroundOf(attribute))];
             const bool cursorHere =
                 visibleCursor && visibleCursor->column == column && visibleCursor->row == row;
             for (int scanLine = 0; scanLine < CELL_HEIGHT_PX; ++scanLine) {
@@ -39,10 +42,9 @@ RgbImage renderScreen(const ScreenMemory& memory, std::optional<CursorCell> visi
                     cursorHere && scanLine >= CURSOR_FIRST_LINE && scanLine <= CURSOR_LAST_LINE;
                 const unsigned pixels = cursorLine ? 0x1FF : cellLinePixels(character, scanLine);
                 const int yPx = (row - 1) * CELL_HEIGHT_PX + scanLine;
-                std::uint8_t* out =
-                    image.rgb.data() + (static_cast<std::size_t>(yPx) * SCREEN_WIDTH_PX +
-                                        (column - 1) * CELL_WIDTH_PX) *
-                                           3;
+                const auto leftPx = static_cast<std::size_t>((column - 1) * CELL_WIDTH_PX);
+                std::uint8_t* out = image.rgb.data() +
+                                    (static_cast<std::size_t>(yPx) * SCREEN_WIDTH_PX + leftPx) * 3;
                 for (int xPx = 0; xPx < CELL_WIDTH_PX; ++xPx) {
                     const bool set = (pixels >> (CELL_WIDTH_PX - 1 - xPx)) & 1;
                     const RgbColor color = set ? foreground : background;
@@ -54,4 +56,12 @@ RgbImage renderScreen(const ScreenMemory& memory, std::optional<CursorCell> visi
         }
     }
     return image;
+}
+
+RgbImage renderScreen(const ScreenState& screen) {
+    std::optional<CursorCell> cursor;
+    if (!screen.cursorHidden) {
+        cursor = CursorCell{screen.cursorColumn, screen.cursorRow};
+    }
+    return renderScreen(screen.cells, cursor);
 }

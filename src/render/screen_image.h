@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console/screen_memory.h"
+#include "console/screen_state.h"
 #include "console/vga_palette.h"
 
 #include <cstddef>
@@ -23,7 +24,10 @@ struct RgbImage {
     std::vector<std::uint8_t> rgb;
 
     RgbColor at(int xPx, int yPx) const {
-        const std::size_t offset = (static_cast<std::size_t>(yPx) * widthPx + xPx) * 3;
+        const std::size_t offset =
+            (static_cast<std::size_t>(yPx) * static_cast<std::size_t>(widthPx) +
+             static_cast<std::size_t>(xPx)) *
+            3;
         return {rgb[offset], rgb[offset + 1], rgb[offset + 2]};
     }
 };
@@ -38,3 +42,5 @@ struct CursorCell {
 // a blinking cell in its visible phase, and the cursor, when it shows, as the underline of
 // scan lines 13 and 14 in the foreground of the cell it is on.
 RgbImage renderScreen(const ScreenMemory& memory, std::optional<CursorCell> visibleCursor);
+// The same for a shown screen, with its cursor unless it is hidden.
+RgbImage renderScreen(const ScreenState& screen);

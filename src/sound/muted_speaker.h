@@ -6,6 +6,6 @@
 // A speaker nobody hears: takes the changes and opens no sound device.
 class MutedSpeaker final : public SpeakerOutput {
 public:
-    void setScheduleOrigin(std::chrono::steady_clock::time_point /*scheduleZero*/) override {}
+    void setScheduleOrigin(std::int64_t /*scheduleZeroNs*/) override {}
     void setTone(std::int64_t /*scheduleMs*/, std::uint16_t /*pitchHz*/) override {}
 };

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "sound/square_wave_synth.h"
 
-#include "sound/sound_format.h"
-
 namespace {
 
 // Times within the sample being made, in samples: it stands at 0, the one before at -1.
@@ -49,7 +47,7 @@ void SquareWaveSynth::advance(double fromTime, double toTime) {
 }
 
 void SquareWaveSynth::change(std::uint16_t pitchHz, double atTime) {
-    const double cyclesPerSample = static_cast<double>(pitchHz) / SAMPLE_RATE_HZ;
+    const double cyclesPerSample = static_cast<double>(pitchHz) / sampleRateHz_;
     if (pitchHz == 0) {
         addStep(atTime, -level_);
         level_ = 0.0f;
@@ -69,8 +67,8 @@ void SquareWaveSynth::addStep(double atTime, float height) {
     }
     table_.stepAt(-atTime, step_);
     std::size_t index = (now_ - DELAY_SAMPLES) & (RING_SIZE - 1);
-    for (int j = 0; j < BLEP_WIDTH; ++j) {
-        const float sharp = j < BLEP_HALF_WIDTH ? 0.0f : 1.0f;
+    for (std::size_t j = 0; j < step_.size(); ++j) {
+        const float sharp = j < step_.size() / 2 ? 0.0f : 1.0f;
         ring_[index] += height * (step_[j] - sharp);
         index = (index + 1) & (RING_SIZE - 1);
     }

@@ -55,9 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{{"--terminal"}, with([](IntroOptions& o) { o.frontEnd = FrontEnd::Terminal; })},
         Accepted{{"--fullscreen"}, with([](IntroOptions& o) { o.fullScreen = true; })},
         Accepted{{"--mute"}, with([](IntroOptions& o) { o.mute = true; })},
-        Accepted{{"--colors=auto"}, {}},
-        Accepted{{"--colors=truecolor"},
-                 with([](IntroOptions& o) { o.colors = ColorMode::TrueColor; })},
+        Accepted{{"--colors=auto"}, {}}, Accepted{{"--colors=truecolor"}, with([](IntroOptions& o) {
+                                                      o.colors = ColorMode::TrueColor;
+                                                  })},
         Accepted{{"--colors=256"}, with([](IntroOptions& o) { o.colors = ColorMode::Palette256; })},
         Accepted{{"--colors", "16"},
                  with([](IntroOptions& o) { o.colors = ColorMode::SixteenColors; })},
@@ -105,49 +105,49 @@ TEST_P(CommandLineRefuses, WithOneLine) {
         parse(GetParam().arguments);
         FAIL() << "accepted";
     } catch (const CommandLineError& error) {
-        EXPECT_EQ(error.line, GetParam().line);
+        EXPECT_EQ(error.what(), GetParam().line);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryUsageError, CommandLineRefuses,
     testing::Values(
-        Refused{{"--bogus"}, "iron-vanguards: unknown option '--bogus'"},
-        Refused{{"--bogus=1"}, "iron-vanguards: unknown option '--bogus'"},
+        Refused{{"--bogus"}, "unknown option '--bogus'"},
+        Refused{{"--bogus=1"}, "unknown option '--bogus'"},
         // No abbreviations: a later option could make one ambiguous.
-        Refused{{"--win"}, "iron-vanguards: unknown option '--win'"},
-        Refused{{"-x"}, "iron-vanguards: unknown option '-x'"},
-        Refused{{"-xh"}, "iron-vanguards: unknown option '-x'"},
-        Refused{{"-m"}, "iron-vanguards: unknown option '-m'"},
-        Refused{{"--mute=yes"}, "iron-vanguards: option '--mute' takes no value"},
-        Refused{{"--help="}, "iron-vanguards: option '--help' takes no value"},
-        Refused{{"--colors"}, "iron-vanguards: option '--colors' needs a value: auto, "
-                              "truecolor, 256 or 16"},
-        Refused{{"--picture"}, "iron-vanguards: option '--picture' needs a value: 1 or 2"},
-        Refused{{"--colors=88"}, "iron-vanguards: option '--colors' takes auto, truecolor, 256 "
-                                 "or 16, not '88'"},
-        Refused{{"--colors="}, "iron-vanguards: option '--colors' takes auto, truecolor, 256 "
-                               "or 16, not ''"},
-        Refused{{"--colors", "--mute"}, "iron-vanguards: option '--colors' takes auto, "
-                                        "truecolor, 256 or 16, not '--mute'"},
-        Refused{{"--picture=3"}, "iron-vanguards: option '--picture' takes 1 or 2, not '3'"},
-        Refused{{"--picture", "01"}, "iron-vanguards: option '--picture' takes 1 or 2, not '01'"},
-        Refused{{"--window", "--terminal"},
-                "iron-vanguards: '--window' and '--terminal' cannot both be given"},
+        Refused{{"--win"}, "unknown option '--win'"}, Refused{{"-x"}, "unknown option '-x'"},
+        Refused{{"-xh"}, "unknown option '-x'"}, Refused{{"-m"}, "unknown option '-m'"},
+        Refused{{"--mute=yes"}, "option '--mute' takes no value"},
+        Refused{{"--help="}, "option '--help' takes no value"},
+        Refused{{"--colors"},
+                "option '--colors' needs a value: auto, "
+                "truecolor, 256 or 16"},
+        Refused{{"--picture"}, "option '--picture' needs a value: 1 or 2"},
+        Refused{{"--colors=88"},
+                "option '--colors' takes auto, truecolor, 256 "
+                "or 16, not '88'"},
+        Refused{{"--colors="},
+                "option '--colors' takes auto, truecolor, 256 "
+                "or 16, not ''"},
+        Refused{{"--colors", "--mute"},
+                "option '--colors' takes auto, "
+                "truecolor, 256 or 16, not '--mute'"},
+        Refused{{"--picture=3"}, "option '--picture' takes 1 or 2, not '3'"},
+        Refused{{"--picture", "01"}, "option '--picture' takes 1 or 2, not '01'"},
+        Refused{{"--window", "--terminal"}, "'--window' and '--terminal' cannot both be given"},
         Refused{{"--terminal", "--mute", "--window"},
-                "iron-vanguards: '--terminal' and '--window' cannot both be given"},
+                "'--terminal' and '--window' cannot both be given"},
         Refused{{"--colors=16", "--colors", "256"},
-                "iron-vanguards: '--colors=16' and '--colors=256' cannot both be given"},
+                "'--colors=16' and '--colors=256' cannot both be given"},
         Refused{{"--colors=auto", "--colors=truecolor"},
-                "iron-vanguards: '--colors=auto' and '--colors=truecolor' cannot both be given"},
+                "'--colors=auto' and '--colors=truecolor' cannot both be given"},
         Refused{{"--picture=1", "--picture=2"},
-                "iron-vanguards: '--picture=1' and '--picture=2' cannot both be given"},
-        Refused{{"show"}, "iron-vanguards: unexpected argument 'show'"},
-        Refused{{"-"}, "iron-vanguards: unexpected argument '-'"},
-        Refused{{""}, "iron-vanguards: unexpected argument ''"},
-        Refused{{"--mute", "--", "--help"}, "iron-vanguards: unexpected argument '--help'"},
+                "'--picture=1' and '--picture=2' cannot both be given"},
+        Refused{{"show"}, "unexpected argument 'show'"}, Refused{{"-"}, "unexpected argument '-'"},
+        Refused{{""}, "unexpected argument ''"},
+        Refused{{"--mute", "--", "--help"}, "unexpected argument '--help'"},
         // An error before --help is still an error.
-        Refused{{"--bogus", "--help"}, "iron-vanguards: unknown option '--bogus'"}));
+        Refused{{"--bogus", "--help"}, "unknown option '--bogus'"}));
 
 TEST(CommandLine, TheSecondLinePointsToTheHelp) {
     EXPECT_EQ(tryHelpLine(), "Try 'iron-vanguards --help' for more information.");
@@ -160,8 +160,8 @@ TEST(CommandLine, HelpNamesEveryOptionValueAndExitCode) {
     for (const char* text :
          {"-h, --help", "-V, --version", "--window", "--terminal", "--fullscreen", "--mute",
           "--colors=WHICH", "auto", "truecolor, 256 or 16", "--picture=1|2", "INTRO_FRONTEND",
-          "DISPLAY", "WAYLAND_DISPLAY", "COLORTERM", "TERM", "\n  0    ", "\n  1    ",
-          "\n  2    ", "\n  255  "}) {
+          "DISPLAY", "WAYLAND_DISPLAY", "COLORTERM", "TERM", "\n  0    ", "\n  1    ", "\n  2    ",
+          "\n  255  "}) {
         EXPECT_NE(help.find(text), std::string::npos) << text;
     }
 }

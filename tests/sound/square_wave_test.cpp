@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "sound/blep_rows.h"
 #include "sound_test_support.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -30,6 +32,21 @@ float sharpestStep(const std::vector<float>& sound, std::int64_t from, std::int6
     return sharpest;
 }
 
+// The table the build made is the design's, value for value: the sound of a stale or
+// wrongly written table would differ from the one the other tests measure.
+TEST(BlepTable, BuiltTableIsTheDesignBitForBit) {
+    const BlepRows designed = designBlepRows();
+    for (std::size_t phase = 0; phase < designed.size(); ++phase) {
+        for (std::size_t j = 0; j < designed[phase].size(); ++j) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(BLEP_ROWS[phase][j]),
+                      std::bit_cast<std::uint32_t>(designed[phase][j]))
+                << "phase " << phase << ", tap " << j;
+        }
+    }
+    EXPECT_EQ(BLEP_ROWS.front().front(), 0.0f);
+    EXPECT_FLOAT_EQ(BLEP_ROWS.back().back(), 1.0f);
+}
+
 TEST(SquareWave, SteadyToneHasItsPitchAndTheIdealWavesEdges) {
     for (const std::uint16_t pitchHz : PITCHES_HZ) {
         SCOPED_TRACE(pitchHz);
@@ -39,6 +56,25 @@ TEST(SquareWave, SteadyToneHasItsPitchAndTheIdealWavesEdges) {
             const double measuredHz = pitchBetween(findEdges(sound, HALF_LEVEL), 0, 96'000);
             EXPECT_NEAR(measuredHz, pitchHz, 0.005 * pitchHz);
         }
+    }
+}
+
+TEST(SquareWave, AtABrowsersRateToneHasItsPitchAndLevel) {
+    constexpr int RATE_HZ = 44'100;
+    for (const std::uint16_t pitchHz :
+         {std::uint16_t{81}, std::uint16_t{1457}, std::uint16_t{7589}}) {
+        SCOPED_TRACE(pitchHz);
+        SpeakerRenderer renderer(RATE_HZ);
+        renderer.change({0, pitchHz});
+        std::vector<float> sound(RATE_HZ);
+        renderer.render(sound);
+        // The analysis counts in samples of the 48 kHz stream.
+        const double measuredHz =
+            pitchBetween(findEdges(sound, HALF_LEVEL), 0, RATE_HZ) * RATE_HZ / SAMPLE_RATE_HZ;
+        EXPECT_NEAR(measuredHz, pitchHz, 0.005 * pitchHz);
+        const double peak = peakDbfs(sound);
+        EXPECT_LE(peak, -11.5);
+        EXPECT_GE(peak, -14.0);
     }
 }
 

@@ -28,22 +28,26 @@ Times are milliseconds of the program's schedule, counted from its start.
   --help                show this help and exit
   --version             show the version and exit
 
+The files are written all or none: each appears whole once the run has ended, and
+when one cannot be written none is left and a file that was there before keeps what
+it held. A regular file is replaced (through a symbolic link, the file it names); a
+character device, FIFO or socket (/dev/stdout, /dev/null, a pipe) is written to as
+it is; a directory is refused. Two options naming one file, a time after the run's
+end, or a WAV file longer than the format holds (about 12 hours) are errors. A signal
+that ends the tool (Ctrl-C, SIGTERM) removes the files it was writing.
+
 The last line of standard output is "exit CODE at MS" when the program ended, or
 "stopped at MS" when --until stopped it.
 
 Exit status:
   0    the capture was written
   1    the run itself failed
-  2    the command line is wrong, or a file cannot be written
+  2    the command line is wrong, or a file cannot be written (found before the run
+       where it can be)
 )";
 }
 
 namespace {
-
-// "iron-vanguards-capture: " before every message.
-std::string prefixed(const std::string& message) {
-    return std::string(CAPTURE_PROGRAM) + ": " + message;
-}
 
 constexpr std::int64_t LONGEST_RUN_MS = 1'000'000'000'000;
 
@@ -52,8 +56,8 @@ std::int64_t parseNumber(const std::string& text, std::int64_t highest, const st
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc{} || stop != end || value < 0 || value > highest) {
-        throw UsageError{prefixed(what + " must be a whole number from 0 to " +
-                                  std::to_string(highest) + ", not '" + text + "'")};
+        throw UsageError{what + " must be a whole number from 0 to " + std::to_string(highest) +
+                         ", not '" + text + "'"};
     }
     return value;
 }
@@ -64,7 +68,7 @@ std::int64_t parseTime(const std::string& text, const std::string& option) {
 
 TimeOfDay parseTimeOfDay(const std::string& text) {
     const auto fail = [&text]() {
-        return UsageError{prefixed("--time-of-day takes HH:MM:SS.cc, not '" + text + "'")};
+        return UsageError{"--time-of-day takes HH:MM:SS.cc, not '" + text + "'"};
     };
     if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') {
         throw fail();
@@ -86,7 +90,7 @@ TimeOfDay parseTimeOfDay(const std::string& text) {
 TimedFile parseTimedFile(const std::string& text, const std::string& option) {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos || colon + 1 == text.size()) {
-        throw UsageError{prefixed(option + " takes MS:FILE, not '" + text + "'")};
+        throw UsageError{option + " takes MS:FILE, not '" + text + "'"};
     }
     return TimedFile{parseTime(text.substr(0, colon), option), text.substr(colon + 1)};
 }
@@ -107,7 +111,7 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
         }
         const auto value = [&]() -> const std::string& {
             if (index + 1 >= arguments.size()) {
-                throw UsageError{prefixed(option + " needs a value")};
+                throw UsageError{option + " needs a value"};
             }
             return arguments[++index];
         };
@@ -130,19 +134,19 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
         } else if (option == "--picture") {
             const std::string& picture = value();
             if (picture != "1" && picture != "2") {
-                throw UsageError{prefixed("--picture takes 1 or 2, not '" + picture + "'")};
+                throw UsageError{"--picture takes 1 or 2, not '" + picture + "'"};
             }
             options.picture = picture[0] - '0';
         } else if (option == "--wav") {
             options.wavPath = value();
         } else {
-            throw UsageError{prefixed("unknown option '" + option + "' (see " +
-                                      std::string(CAPTURE_PROGRAM) + " --help)")};
+            throw UsageError{"unknown option '" + option + "' (see " +
+                             std::string(CAPTURE_PROGRAM) + " --help)"};
         }
     }
     if (!options.untilMs && options.keyAtMs.empty() && options.breakAtMs.empty()) {
-        throw UsageError{prefixed("the intro runs until a key is pressed; give --key-at, "
-                                  "--break-at or --until")};
+        throw UsageError{"the intro runs until a key is pressed; give --key-at, "
+                         "--break-at or --until"};
     }
     return options;
 }

@@ -1,59 +1,60 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "console/console_key.h"
+#include "hosts/common/scan_codes.h"
+
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
-// One thing the user did at the keyboard, as the console takes it.
-struct KeyEvent {
-    enum class Kind {
-        Character, // code is the character
-        Extended,  // code is the PC scan code; the console hands out 0 and then it
-        Break,     // Ctrl-C, the console's Ctrl-Break
-        Suspend,   // Ctrl-Z, for the shell's job control
-    };
-    Kind kind;
-    std::uint8_t code = 0;
-
-    friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+// Ctrl-Z, for the shell's job control: no key of the console.
+struct SuspendKey {
+    friend bool operator==(const SuspendKey&, const SuspendKey&) = default;
 };
 
-// PC scan codes of the keys that have no character.
-namespace scan_code {
-inline constexpr std::uint8_t CTRL_AT = 0x03;
-inline constexpr std::uint8_t SHIFT_TAB = 0x0F;
-inline constexpr std::uint8_t F1 = 0x3B; // F1..F10 follow on
-inline constexpr std::uint8_t HOME = 0x47;
-inline constexpr std::uint8_t UP = 0x48;
-inline constexpr std::uint8_t PAGE_UP = 0x49;
-inline constexpr std::uint8_t LEFT = 0x4B;
-inline constexpr std::uint8_t RIGHT = 0x4D;
-inline constexpr std::uint8_t END = 0x4F;
-inline constexpr std::uint8_t DOWN = 0x50;
-inline constexpr std::uint8_t PAGE_DOWN = 0x51;
-inline constexpr std::uint8_t INSERT = 0x52;
-inline constexpr std::uint8_t DELETE = 0x53;
-inline constexpr std::uint8_t F11 = 0x85;
-inline constexpr std::uint8_t F12 = 0x86;
-} // namespace scan_code
+// One thing the user did at the terminal's keyboard. Ctrl-C is the console's Ctrl-Break.
+using TerminalKey = std::variant<ConsoleKey, SuspendKey>;
 
-// Turns the bytes a terminal sends for keys into key events. An escape sequence is one
-// key; keys the console has no code for (and anything else a terminal might send in an
-// escape sequence) give nothing. A lone Escape cannot be told from the start of a
-// sequence until no more bytes follow, so the decoder holds it until flush.
+// Turns the bytes a terminal sends for keys into keys. An escape sequence is one key; keys
+// the console has no code for (and anything else a terminal might send in an escape
+// sequence) give nothing. A lone Escape cannot be told from the start of a sequence until
+// no more bytes follow, so the decoder holds it back until ESCAPE_WAIT_NS has passed
+// without another byte. Times are the caller's steady clock in nanoseconds.
 class KeyDecoder {
 public:
-    void feed(std::span<const std::uint8_t> bytes, std::vector<KeyEvent>& events);
-    // No more bytes came: what is held back is taken as keys on its own.
-    void flush(std::vector<KeyEvent>& events);
+    // A terminal sends a key's sequence in one piece; a person cannot type that fast.
+    static constexpr std::int64_t ESCAPE_WAIT_NS = 50'000'000;
+
+    // Bytes that arrived at nowNs.
+    void feed(std::span<const std::uint8_t> bytes, std::int64_t nowNs,
+              std::vector<TerminalKey>& keys);
+    // When what is held back is to be taken on its own; empty while nothing is held.
+    std::optional<std::int64_t> deadlineNs() const;
+    // Takes what is held back as keys on its own once its deadline has come by nowNs.
+    void expire(std::int64_t nowNs, std::vector<TerminalKey>& keys);
+    // Takes what is held back as keys on its own now.
+    void flush(std::vector<TerminalKey>& keys);
     bool holding() const { return !held_.empty(); }
 
 private:
-    // Decodes from the start of held_; false when it must wait for more bytes.
-    bool decodeOne(std::vector<KeyEvent>& events);
+    void decodeHeld(std::vector<TerminalKey>& keys);
+    std::uint8_t heldByte(std::size_t index) const;
+    // Each decodes one key from the start of held_ and drops its bytes; false when it must
+    // wait for more bytes.
+    bool decodeOne(std::vector<TerminalKey>& keys);
+    bool decodeEscape(std::vector<TerminalKey>& keys);
+    bool decodeCsi(std::vector<TerminalKey>& keys);
+    bool decodeLinuxFunctionKey(std::vector<TerminalKey>& keys);
+    bool decodeSs3(std::vector<TerminalKey>& keys);
+    bool decodeUtf8(std::vector<TerminalKey>& keys);
+    void decodeSingleByte(std::vector<TerminalKey>& keys);
 
     std::string held_;
+    std::int64_t heldSinceNs_ = 0; // when the bytes held back last grew
     bool skippingSequence_ = false;
 };

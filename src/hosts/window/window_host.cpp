@@ -2,10 +2,9 @@
 #include "hosts/window/window_host.h"
 
 #include "console/program_exit.h"
-#include "console/startup_screen.h"
-#include "hosts/common/local_time.h"
 #include "hosts/common/monotonic_clock.h"
 #include "hosts/window/window_layout.h"
+#include "opening/presents_box_and_title_wave.h"
 #include "render/screen_image.h"
 
 #include <SDL_opengl.h>
@@ -14,8 +13,6 @@
 #include <string_view>
 
 namespace {
-
-constexpr int EXIT_WINDOW_CLOSED = 255;
 
 [[noreturn]] void failWith(const char* what) {
     throw NoWindow(std::string(what) + ": " + SDL_GetError());
@@ -54,7 +51,8 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
     }
     SDL_DestroyRenderer(renderer);
     // The window's pixels go to the display as they are, not through OpenGL once more.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Ignored: without the hint SDL still draws, only through OpenGL.
+    static_cast<void>(SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"));
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     return renderer != nullptr ? renderer : SDL_CreateRenderer(window, -1, 0);
 }
@@ -62,7 +60,7 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
 } // namespace
 
 WindowHost::WindowHost(SpeakerOutput& speaker, const WindowSettings& settings)
-    : speaker_(speaker), clock_(monotonicNs()) {
+    : RealTimeHost(speaker) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         failWith("cannot open a window");
     }
@@ -79,15 +77,17 @@ WindowHost::WindowHost(SpeakerOutput& speaker, const WindowSettings& settings)
     if (SDL_GetDesktopDisplayMode(0, &display) == 0) {
         size = initialWindowSize(display.w, display.h);
     }
-    window_ = SDL_CreateWindow(
-        TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.widthPx, size.heightPx,
-        SDL_WINDOW_RESIZABLE | (settings.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    window_ = SDL_CreateWindow(std::string(GAME_TITLE).c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, size.widthPx, size.heightPx,
+                               SDL_WINDOW_RESIZABLE |
+                                   (settings.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (window_ == nullptr) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         failWith("cannot open a window");
     }
     renderer_ = createRenderer(window_);
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Ignored: without the hint the picture is scaled smoothly, not with sharp pixels.
+    static_cast<void>(SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest"));
     if (renderer_ != nullptr) {
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                      SCREEN_WIDTH_PX, SCREEN_HEIGHT_PX);
@@ -102,8 +102,7 @@ WindowHost::WindowHost(SpeakerOutput& speaker, const WindowSettings& settings)
         throw NoWindow(reason);
     }
     SDL_StartTextInput();
-    clock_ = ScheduleClock(monotonicNs());
-    speaker_.setScheduleOrigin(steadyTimeAt(clock_.originNs()));
+    startSchedule();
 }
 
 WindowHost::~WindowHost() {
@@ -114,88 +113,56 @@ WindowHost::~WindowHost() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-StartupScreen WindowHost::startupScreen() {
-    return blankGreyScreen();
-}
-
-void WindowHost::show(const ScreenView& screen) {
-    const bool unchanged =
-        everShown_ && screen.memory == shownMemory_ && screen.cursorHidden == shownCursorHidden_ &&
-        (screen.cursorHidden ||
-         (screen.cursorColumn == shownCursorColumn_ && screen.cursorRow == shownCursorRow_));
-    if (unchanged) {
+void WindowHost::show(const ScreenState& screen) {
+    if (shown_ && looksTheSame(*shown_, screen)) {
         return;
     }
-    shownMemory_ = screen.memory;
-    shownCursorColumn_ = screen.cursorColumn;
-    shownCursorRow_ = screen.cursorRow;
-    shownCursorHidden_ = screen.cursorHidden;
-    everShown_ = true;
+    shown_ = screen;
 
-    std::optional<CursorCell> cursor;
-    if (!screen.cursorHidden) {
-        cursor = CursorCell{screen.cursorColumn, screen.cursorRow};
-    }
-    const RgbImage image = renderScreen(screen.memory, cursor);
-    SDL_UpdateTexture(texture_, nullptr, image.rgb.data(), image.widthPx * 3);
+    const RgbImage image = renderScreen(screen);
+    // Ignored here and in present(): a picture SDL fails to take or draw leaves the window
+    // showing the one before, until the next change or exposure draws it again.
+    static_cast<void>(SDL_UpdateTexture(texture_, nullptr, image.rgb.data(), image.widthPx * 3));
     present();
 }
 
 void WindowHost::present() {
     int widthPx = 0;
     int heightPx = 0;
-    SDL_GetRendererOutputSize(renderer_, &widthPx, &heightPx);
+    static_cast<void>(SDL_GetRendererOutputSize(renderer_, &widthPx, &heightPx));
     const Viewport viewport = fitFourByThree(widthPx, heightPx);
     const SDL_Rect target{viewport.xPx, viewport.yPx, viewport.widthPx, viewport.heightPx};
     // Black bars where the window is not 4:3; a picture that covers it all needs none.
     if (viewport.widthPx != widthPx || viewport.heightPx != heightPx) {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
+        static_cast<void>(SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255));
+        static_cast<void>(SDL_RenderClear(renderer_));
     }
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    static_cast<void>(SDL_RenderCopy(renderer_, texture_, nullptr, &target));
     SDL_RenderPresent(renderer_);
 }
 
 void WindowHost::waitUntil(std::int64_t scheduleMs) {
-    const std::int64_t originBeforeNs = clock_.originNs();
-    const std::int64_t deadlineNs = clock_.deadlineNs(scheduleMs, monotonicNs());
-    if (clock_.originNs() != originBeforeNs) {
-        speaker_.setScheduleOrigin(steadyTimeAt(clock_.originNs()));
-    }
+    const std::int64_t untilNs = deadlineNs(scheduleMs, monotonicNs());
     // SDL waits for events in whole milliseconds; the last fraction is slept exactly.
     for (;;) {
-        const std::int64_t leftNs = deadlineNs - monotonicNs();
-        if (leftNs < 1'000'000) {
+        const std::int64_t leftNs = untilNs - monotonicNs();
+        if (leftNs < NS_PER_MS) {
             break;
         }
-        pumpEvents(static_cast<int>(leftNs / 1'000'000));
+        pumpEvents(static_cast<int>(leftNs / NS_PER_MS));
     }
-    const timespec deadline{static_cast<std::time_t>(deadlineNs / 1'000'000'000),
-                            static_cast<long>(deadlineNs % 1'000'000'000)};
+    const timespec deadline = timespecOfNs(untilNs);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
     }
     pumpEvents(0);
 }
 
-void WindowHost::collectInput(std::int64_t /*scheduleMs*/, KeyboardQueue& keyboard) {
-    pumpEvents(0);
-    arrived_.deliverTo(keyboard);
-}
-
-std::int64_t WindowHost::waitForInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) {
-    while (arrived_.empty()) {
+void WindowHost::awaitEvents(std::optional<std::int64_t> untilNs) {
+    if (!untilNs) {
         pumpEvents(-1);
+        return;
     }
-    collectInput(scheduleMs, keyboard);
-    return std::max(scheduleMs, clock_.scheduleMsAt(monotonicNs()));
-}
-
-void WindowHost::setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) {
-    speaker_.setTone(scheduleMs, pitchHz);
-}
-
-TimeOfDay WindowHost::timeOfDay() {
-    return localTimeOfDay();
+    pumpEvents(static_cast<int>(std::max<std::int64_t>(0, *untilNs - monotonicNs()) / NS_PER_MS));
 }
 
 void WindowHost::pumpEvents(int timeoutMs) {
@@ -214,7 +181,8 @@ void WindowHost::pumpEvents(int timeoutMs) {
 void WindowHost::handle(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
-        throw ProgramExit{EXIT_WINDOW_CLOSED};
+        // Closing the window is the window's Ctrl-Break.
+        throw ProgramExit{EXIT_CTRL_BREAK};
     case SDL_KEYDOWN: {
         const SDL_Keysym& key = event.key.keysym;
         if ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) != 0) {
@@ -224,13 +192,13 @@ void WindowHost::handle(const SDL_Event& event) {
             return;
         }
         if (const auto consoleKey = consoleKeyForKeyDown(key.sym, key.mod)) {
-            arrived_.push(*consoleKey);
+            keyArrived(*consoleKey);
         }
         return;
     }
     case SDL_TEXTINPUT:
         for (const ConsoleKey& consoleKey : consoleKeysForText(event.text.text)) {
-            arrived_.push(consoleKey);
+            keyArrived(consoleKey);
         }
         return;
     case SDL_WINDOWEVENT:
@@ -246,6 +214,8 @@ void WindowHost::handle(const SDL_Event& event) {
 
 void WindowHost::toggleFullScreen() {
     const bool fullScreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Ignored: a window that cannot switch stays as it is, which the user sees.
+    static_cast<void>(
+        SDL_SetWindowFullscreen(window_, fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP));
     present();
 }

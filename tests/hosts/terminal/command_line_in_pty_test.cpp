@@ -2,9 +2,8 @@
 // The built intro's options in a pseudo-terminal, against what the environment would choose.
 // The sound device is SDL's disk driver, which creates its file when the device is opened.
 #include "console/cp437.h"
-#include "driver/run_intro.h"
 #include "driver/screen_routines.h"
-#include "hosts/headless/headless_host.h"
+#include "measure/first_pass_schedule.h"
 #include "pty_session.h"
 
 #include <filesystem>
@@ -19,25 +18,6 @@ namespace fs = std::filesystem;
 
 constexpr auto PATIENCE = 15s;
 
-// The main show's screen with that picture, before the scroller's first frame.
-ScreenMemory mainShowScreen(int picture) {
-    struct Found {
-        ScreenMemory memory;
-    };
-    HeadlessHost host;
-    host.observeShows([](std::int64_t, const ScreenView& screen) {
-        if (screen.memory[cellOffset(79, 24)] == 'T' && screen.memory[cellOffset(22, 2)] == 'I') {
-            throw Found{screen.memory};
-        }
-    });
-    try {
-        runIntro(host, picture);
-    } catch (const Found& found) {
-        return found.memory;
-    }
-    throw std::logic_error("the main show never started");
-}
-
 // The first cell, from row 3 on, where picture two's character differs from picture one's.
 struct Telling {
     int column;
@@ -46,8 +26,8 @@ struct Telling {
 };
 
 Telling cellTellingThePicturesApart() {
-    const ScreenMemory one = mainShowScreen(1);
-    const ScreenMemory two = mainShowScreen(2);
+    const ScreenMemory one = firstScrollerFrame(1).cells;
+    const ScreenMemory two = firstScrollerFrame(2).cells;
     for (int row = 3; row <= 23; ++row) {
         for (int column = 1; column <= 80; ++column) {
             const std::size_t at = cellOffset(column, row);

@@ -100,9 +100,10 @@ TEST_P(IntroShows, TheMainShowCentredUntilAKey) {
     // The scroller enters on row 24 from the right; around the console all is blank.
     ASSERT_TRUE(session.pumpUntil(
         [&] { return screen.text(at.left + 71, at.top + 23, 8) == "T.u.M. p"; }, PATIENCE));
-    EXPECT_EQ(screen.text(0, 0, size.columns), std::string(size.columns, ' '));
-    EXPECT_EQ(screen.text(0, at.top + 12, at.left), std::string(at.left, ' '));
-    EXPECT_EQ(screen.text(at.left + 80, at.top + 12, at.left), std::string(at.left, ' '));
+    const auto blanks = [](int count) { return std::string(static_cast<std::size_t>(count), ' '); };
+    EXPECT_EQ(screen.text(0, 0, size.columns), blanks(size.columns));
+    EXPECT_EQ(screen.text(0, at.top + 12, at.left), blanks(at.left));
+    EXPECT_EQ(screen.text(at.left + 80, at.top + 12, at.left), blanks(at.left));
 
     const auto pressed = PtySession::Clock::now();
     session.type("x");
@@ -142,7 +143,11 @@ TEST_P(IntroEnds, AndTheTerminalIsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     WaysOut, IntroEnds,
-    testing::Values(WayOut{"CtrlC", [](PtySession& s) { s.type("\x03"); },
+    // A lone Escape reaches the console only once the decoder has waited for more of a
+    // sequence; then, like any key, it ends the intro at the scroller's first frame.
+    testing::Values(WayOut{"LoneEscape", [](PtySession& s) { s.type("\x1b"); },
+                           [](std::optional<int> status) { return exitedWith(status, 0); }},
+                    WayOut{"CtrlC", [](PtySession& s) { s.type("\x03"); },
                            [](std::optional<int> status) { return exitedWith(status, 255); }},
                     WayOut{"Sigint", [](PtySession& s) { s.signalProgram(SIGINT); },
                            [](std::optional<int> status) { return exitedWith(status, 255); }},
@@ -180,6 +185,34 @@ TEST(IntroInPty, CtrlZGivesTheTerminalBackAndFgRedraws) {
             return session.screen().alternateScreen() && showsBox(session, {0, 0});
         },
         PATIENCE));
+    session.type("\x03");
+    ASSERT_TRUE(ended(session));
+    EXPECT_TRUE(exitedWith(session.endStatus(), 255));
+    expectTerminalBack(session);
+}
+
+// A stop from outside cannot be caught: the intro leaves the terminal as it is, and the
+// shell may set its own modes and write over the screen before it continues the job.
+TEST(IntroInPty, ContinuedAfterAStopFromOutsideTakesItsModesBackAndRedraws) {
+    PtySession session(INTRO_PATH, {80, 25}, XTERM);
+    startOnShell(session);
+    ASSERT_TRUE(session.pumpUntil([&] { return showsBox(session, {0, 0}); }, PATIENCE));
+    const termios introModes = session.modesNow();
+    ASSERT_FALSE(modesEqual(introModes, session.modesBefore()));
+    session.signalProgram(SIGSTOP);
+    ASSERT_TRUE(session.pumpUntil([&] { return session.stopped(); }, PATIENCE));
+    session.setModes(session.modesBefore());
+    session.screen().feed("\x1b[2J");
+    ASSERT_FALSE(showsBox(session, {0, 0}));
+
+    session.continueJob();
+    EXPECT_TRUE(session.pumpUntil(
+        [&] {
+            return showsBox(session, {0, 0});
+        },
+        5s))
+        << "the screen was not drawn again";
+    EXPECT_TRUE(modesEqual(session.modesNow(), introModes)) << "the modes were not put back";
     session.type("\x03");
     ASSERT_TRUE(ended(session));
     EXPECT_TRUE(exitedWith(session.endStatus(), 255));
