@@ -27,6 +27,7 @@ struct RunStopped {
 class HeadlessHost final : public ConsoleHost {
 public:
     using ShowObserver = std::function<void(std::int64_t atMs, const ScreenView& screen)>;
+    using ToneObserver = std::function<void(const ToneChange& change)>;
 
     // Light grey blanks on black with the cursor on column 1 of row 25, as a PC's screen
     // stands after a command.
@@ -40,6 +41,8 @@ public:
     // A wait past atMs throws RunStopped, with the clock at atMs.
     void stopAt(std::int64_t atMs) { stopAtMs_ = atMs; }
     void observeShows(ShowObserver observer) { observer_ = std::move(observer); }
+    // Each speaker change as it is made, besides its record in tones().
+    void observeTones(ToneObserver observer) { toneObserver_ = std::move(observer); }
 
     const std::vector<ToneChange>& tones() const { return tones_; }
     std::int64_t nowMs() const { return nowMs_; }
@@ -69,5 +72,6 @@ private:
     std::vector<ToneChange> tones_;
     std::optional<std::int64_t> stopAtMs_;
     ShowObserver observer_;
+    ToneObserver toneObserver_;
     std::int64_t nowMs_ = 0;
 };
