@@ -4,21 +4,28 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Warnings are errors in CI. Said on every configure, so that a build tree made without CI
+# takes it on (and a CI tree gives it up again).
 ifeq ($(CI),true)
-CMAKE_FLAGS += -DINTRO_WERROR=ON
+WERROR := ON
+else
+WERROR := OFF
 endif
 
-.PHONY: all deps build test sanitize format format-check clean
+.PHONY: all deps configure build test sanitize format format-check clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
 
-$(BUILD_DIR)/build.ninja:
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+# Run every time with the flags of this call: it is quick, and nothing builds again unless
+# the flags changed.
+configure: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DINTRO_WERROR=$(WERROR) $(CMAKE_FLAGS)
 
-build: deps $(BUILD_DIR)/build.ninja
+build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build

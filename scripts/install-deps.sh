@@ -4,8 +4,8 @@
 set -eu
 
 packages="cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-dev pkg-config"
-# The screen renderer: PNG output, and the fonts its glyph table is made from.
-packages="$packages libpng-dev zlib1g-dev console-setup-linux unifont"
+# The screen renderer: PNG output, and the console font its glyph table is made from.
+packages="$packages libpng-dev zlib1g-dev console-data"
 # Live sound.
 packages="$packages libsdl2-dev"
 # The terminal front end's tests check its output on libvterm.

@@ -2,7 +2,7 @@
 // Prints how much of a 7,589 Hz tone's energy lands on frequencies that are not its
 // harmonics (the fold-back of harmonics above half the sample rate), for the band-limited
 // square wave against a square wave that jumps from sample to sample.
-#include "sound/audio_analysis.h"
+#include "measure/audio_analysis.h"
 #include "sound/sound_format.h"
 #include "sound/speaker_renderer.h"
 

@@ -9,6 +9,7 @@
 #include "driver/run_intro.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/sdl_audio/sdl_speaker.h"
+#include "measure/pcm_stream.h"
 #include "sound/sound_format.h"
 #include "sound/speaker_renderer.h"
 
@@ -16,11 +17,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -32,9 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-constexpr float HALF_LEVEL = SquareWaveSynth::LEVEL / 2;
-constexpr std::int64_t SILENCE_BEFORE_ONSET = SAMPLES_PER_MS;
 
 struct IntroRun {
     std::vector<ToneChange> tones;
@@ -70,33 +66,6 @@ std::vector<std::int64_t> onsetTimesMs(const std::vector<ToneChange>& tones) {
         pitchHz = tone.pitchHz;
     }
     return onsets;
-}
-
-// The samples where the stream sounds after at least a millisecond of silence.
-std::vector<std::int64_t> onsetSamples(const std::vector<std::int16_t>& stream) {
-    const auto half = static_cast<int>(HALF_LEVEL * 32767);
-    std::vector<std::int64_t> onsets;
-    std::int64_t quiet = SILENCE_BEFORE_ONSET;
-    for (std::size_t n = 0; n < stream.size(); ++n) {
-        if (std::abs(stream[n]) < half) {
-            ++quiet;
-            continue;
-        }
-        if (quiet >= SILENCE_BEFORE_ONSET) {
-            onsets.push_back(static_cast<std::int64_t>(n));
-        }
-        quiet = 0;
-    }
-    return onsets;
-}
-
-std::vector<std::int16_t> readStream(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
-                                  std::istreambuf_iterator<char>());
-    std::vector<std::int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
 }
 
 // Nanoseconds on a CPU of SDL's audio thread.
@@ -153,7 +122,7 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(1ms);
         }
         const Clock::time_point origin = Clock::now();
-        speaker.setScheduleOrigin(origin);
+        speaker.setScheduleOrigin(origin.time_since_epoch() / 1ns);
         while (!(zeroSample = speaker.scheduleZeroSample())) {
             std::this_thread::sleep_for(1ms);
         }
@@ -167,7 +136,7 @@ int main(int argc, char** argv) {
         audioCpuNs = audioThreadCpuNs();
         measured = Clock::now();
     }
-    const std::vector<std::int16_t> stream = readStream(streamPath);
+    const std::vector<std::int16_t> stream = readPcm16File(streamPath);
     fs::remove(streamPath);
 
     // The synthesiser alone, rendering the whole run at once.
@@ -180,7 +149,7 @@ int main(int argc, char** argv) {
     const double renderCpu = processCpuSeconds() - renderStart;
 
     const std::vector<std::int64_t> expected = onsetTimesMs(run.tones);
-    const std::vector<std::int64_t> found = onsetSamples(stream);
+    const std::vector<std::int64_t> found = soundOnsets(stream);
     const double wallSeconds = seconds(measured - opened);
     const double driftPercent =
         (static_cast<double>(stream.size()) / wallSeconds / SAMPLE_RATE_HZ - 1) * 100;

@@ -3,8 +3,8 @@
 // and prints what it cost: wall time against the nominal total of its delays, CPU time,
 // bytes written to the terminal, and peak memory.
 #include "common/cpu_time.h"
-#include "common/first_pass_schedule.h"
 #include "console/screen_memory.h"
+#include "measure/first_pass_schedule.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 // The capture tool's video and terminal recording outputs, each format at its default
 // settings, for the whole show to the end of the first scroller pass: the wall time, the
 // multiple of real time and the file's size.
-#include "common/first_pass_schedule.h"
+#include "measure/first_pass_schedule.h"
 
 #include <chrono>
 #include <cstdio>
@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     }
     const std::int64_t keyMs = keyInLastFrameOfFirstPassMs(firstScrollerFrameMs());
     const std::int64_t showMs = endWithKeyMs(keyMs);
-    const fs::path directory = fs::temp_directory_path() / ("intro-video-bench-" + std::to_string(getpid()));
+    const fs::path directory =
+        fs::temp_directory_path() / ("intro-video-bench-" + std::to_string(getpid()));
     fs::create_directories(directory);
     std::printf("The show to the end of the first scroller pass: %.3f s (key at %lld ms)\n",
                 static_cast<double>(showMs) / 1000, static_cast<long long>(keyMs));

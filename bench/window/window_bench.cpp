@@ -4,7 +4,9 @@
 // time from the window's appearance to its closing and to the exit, against the nominal
 // total of its delays.
 #include "common/cpu_time.h"
-#include "common/first_pass_schedule.h"
+#include "measure/first_pass_schedule.h"
+#include "measure/xvfb_server.h"
+#include "opening/presents_box_and_title_wave.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -16,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -36,10 +37,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* WINDOW_TITLE = "Iron Vanguards";
 // A common desktop size, on which the window opens at its preferred 1280 x 960.
 constexpr const char* SCREEN_GEOMETRY = "1920x1080x24";
-constexpr int SERVER_START_TIMEOUT_MS = 10'000;
 constexpr int WINDOW_TIMEOUT_MS = 10'000;
 // After the key the intro has a tune step and the curtain wipe left; well past that it
 // has not seen the key.
@@ -100,49 +99,6 @@ private:
     bool running_ = true;
 };
 
-// Starts Xvfb on a display it picks itself, which it writes to the pipe given by -displayfd.
-std::pair<std::unique_ptr<Child>, std::string> startXvfb() {
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-        throw BenchFailure(std::string("pipe: ") + std::strerror(errno));
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        const int displayFd = dup(pipeFds[1]); // a copy without close-on-exec
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDOUT_FILENO);
-        dup2(quiet, STDERR_FILENO);
-        const std::string fd = std::to_string(displayFd);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-               SCREEN_GEOMETRY, nullptr);
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    if (pid < 0) {
-        close(pipeFds[0]);
-        throw BenchFailure(std::string("fork: ") + std::strerror(errno));
-    }
-    auto server = std::make_unique<Child>(pid);
-    std::string number;
-    for (;;) {
-        pollfd readable{pipeFds[0], POLLIN, 0};
-        if (poll(&readable, 1, SERVER_START_TIMEOUT_MS) <= 0) {
-            break;
-        }
-        char digit = 0;
-        if (read(pipeFds[0], &digit, 1) != 1 || digit == '\n') {
-            break;
-        }
-        number += digit;
-    }
-    close(pipeFds[0]);
-    if (number.empty()) {
-        throw BenchFailure("Xvfb did not start (Debian's xvfb provides it)");
-    }
-    return {std::move(server), ":" + number};
-}
-
 std::unique_ptr<Child> startIntro(const char* path, const std::string& display) {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -166,7 +122,7 @@ bool hasTitle(Display* display, Window window) {
     if (XFetchName(display, window, &name) == 0 || name == nullptr) {
         return false;
     }
-    const bool matches = std::string(name) == WINDOW_TITLE;
+    const bool matches = std::string_view(name) == GAME_TITLE;
     XFree(name);
     return matches;
 }
@@ -225,14 +181,15 @@ struct Run {
     double cpuSecondsAtWindow = 0;
     double cpuSecondsAtFirstFrame = 0;
     Child::Ended intro;
-    Child::Ended server;
+    rusage serverUsage;
 };
 
 // Watches the screen's top-level windows for the intro's, notes the CPU the intro has
 // taken when it appears and at the first scroller frame, presses the key keyMs after it
 // appeared, and waits for the window to go and the intro to end.
 Run runIntroOnXvfb(const char* introPath, std::int64_t firstFrameMs, std::int64_t keyMs) {
-    auto [server, displayName] = startXvfb();
+    XvfbServer server(SCREEN_GEOMETRY);
+    const std::string& displayName = server.displayName();
     std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(displayName.c_str()),
                                                            XCloseDisplay);
     if (connection == nullptr) {
@@ -309,7 +266,7 @@ Run runIntroOnXvfb(const char* introPath, std::int64_t firstFrameMs, std::int64_
         }
     }
     connection.reset();
-    run.server = server->stop();
+    run.serverUsage = server.stop();
     if (!keySent) {
         throw BenchFailure("the intro ended before its key, with status " +
                            std::to_string(run.intro.status));
@@ -338,7 +295,7 @@ int main(int argc, char** argv) {
     Run run;
     try {
         run = runIntroOnXvfb(argv[1], firstFrameMs, keyMs);
-    } catch (const BenchFailure& failure) {
+    } catch (const std::runtime_error& failure) {
         std::fprintf(stderr, "intro-window-bench: %s\n", failure.what());
         return 1;
     }
@@ -383,6 +340,6 @@ int main(int argc, char** argv) {
                 static_cast<long long>(passAndEndMs));
     std::printf("peak memory          %ld KiB\n", run.intro.usage.ru_maxrss);
     std::printf("Xvfb's CPU time      %.3f s (from its start to its stop)\n",
-                cpuSeconds(run.server.usage));
+                cpuSeconds(run.serverUsage));
     return exitStatus == 0 ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "console/keyboard_queue.h"
-#include "console/screen_memory.h"
+#include "console/screen_state.h"
 
 #include <cstdint>
 
@@ -13,32 +13,19 @@ struct TimeOfDay {
     int hundredths = 0;
 };
 
-// What the console looks like at one moment, for a host to show.
-struct ScreenView {
-    const ScreenMemory& memory;
-    int cursorColumn;
-    int cursorRow;
-    bool cursorHidden;
-    std::uint8_t textAttr;
-};
-
-struct StartupScreen {
-    ScreenMemory memory{};
-    int cursorColumn = 1;
-    int cursorRow = 1;
-};
-
 // The one part of the console that differs per front end. Times are the program's
 // schedule: the sum of all its delays, in milliseconds from its start.
 class ConsoleHost {
 public:
     virtual ~ConsoleHost() = default;
 
-    // What the screen holds when the program starts.
-    virtual StartupScreen startupScreen() = 0;
+    // What the screen holds when the program starts: its cells and the cursor's place.
+    // The console starts with its usual cursor showing and takes TextAttr from the cell
+    // under the cursor, so those two fields are not read.
+    virtual ScreenState startupScreen() = 0;
     // Called whenever the program waits and before it ends: nothing changes on the
     // screen between two calls that a viewer could see.
-    virtual void show(const ScreenView& screen) = 0;
+    virtual void show(const ScreenState& screen) = 0;
     // Returns once the schedule has reached scheduleMs.
     virtual void waitUntil(std::int64_t scheduleMs) = 0;
     // Moves the keys and Ctrl-Break that have arrived by scheduleMs into the keyboard.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "console/console_key.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -13,9 +15,8 @@ public:
     // dropped until the program reads some.
     static constexpr std::size_t CAPACITY_BYTES = 32;
 
-    void pushKey(std::uint8_t character);
-    void pushExtendedKey(std::uint8_t scanCode);
-    void pushBreak() { breakPending_ = true; }
+    // The one way keys come in, from every host.
+    void push(const ConsoleKey& key);
 
     bool hasKey() const { return !bytes_.empty(); }
     std::uint8_t takeKey();
@@ -23,6 +24,9 @@ public:
     void clearBreak() { breakPending_ = false; }
 
 private:
+    void pushCharacter(std::uint8_t character);
+    void pushExtended(std::uint8_t scanCode);
+
     std::deque<std::uint8_t> bytes_;
     bool breakPending_ = false;
 };

@@ -6,3 +6,6 @@
 struct ProgramExit {
     int code;
 };
+
+// The exit code of a program that Ctrl-Break stopped.
+inline constexpr int EXIT_CTRL_BREAK = 255;

@@ -3,11 +3,11 @@
 
 #include "console/attribute.h"
 
-StartupScreen blankGreyScreen() {
-    StartupScreen startup;
+ScreenState blankGreyScreen() {
+    ScreenState startup;
     for (std::size_t offset = 0; offset < SCREEN_BYTES; offset += BYTES_PER_CELL) {
-        startup.memory[offset] = ' ';
-        startup.memory[offset + 1] = makeAttribute(7, 0);
+        startup.cells[offset] = ' ';
+        startup.cells[offset + 1] = makeAttribute(7, 0);
     }
     startup.cursorColumn = 1;
     startup.cursorRow = SCREEN_ROWS;

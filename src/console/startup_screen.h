@@ -5,4 +5,4 @@
 
 // Light grey blanks on black with the cursor on column 1 of row 25: the screen as a PC
 // leaves it after a command, for hosts that cannot read what their screen held.
-StartupScreen blankGreyScreen();
+ScreenState blankGreyScreen();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/text_console.h"
 
+#include "console/attribute.h"
 #include "console/program_exit.h"
 
 #include <algorithm>
@@ -12,30 +13,34 @@ constexpr std::uint8_t BLANK = ' ';
 
 } // namespace
 
-TextConsole::TextConsole(ConsoleHost& host) : host_(host) {
-    const StartupScreen startup = host_.startupScreen();
-    memory_ = startup.memory;
-    cursorColumn_ = startup.cursorColumn;
-    cursorRow_ = startup.cursorRow;
-    textAttr_ = memory_[cellOffset(cursorColumn_, cursorRow_) + 1] & 0x7F;
+TextConsole::TextConsole(ConsoleHost& host) : host_(host), screen_(host_.startupScreen()) {
+    screen_.cursorHidden = false;
+    const std::uint8_t underCursor = screen_.attributeAt(screen_.cursorColumn, screen_.cursorRow);
+    screen_.textAttr = makeAttribute(foregroundOf(underCursor), backgroundOf(underCursor));
     host_.collectInput(scheduleMs_, keyboard_);
+}
+
+void TextConsole::setCursorShape(CursorShape shape) {
+    cursorShape_ = shape;
+    screen_.cursorHidden = (shape.startLine & CURSOR_HIDDEN_BIT) != 0;
 }
 
 void TextConsole::gotoXY(std::uint8_t column, std::uint8_t row) {
     if (column < 1 || column > SCREEN_COLUMNS || row < 1 || row > SCREEN_ROWS) {
         return;
     }
-    cursorColumn_ = column;
-    cursorRow_ = row;
+    screen_.cursorColumn = column;
+    screen_.cursorRow = row;
 }
 
+// Colours above 15 blink, as on the PC.
 void TextConsole::setTextColor(std::uint8_t color) {
-    textAttr_ =
-        static_cast<std::uint8_t>((textAttr_ & 0x70) | (color & 0x0F) | (color > 15 ? 0x80 : 0));
+    screen_.textAttr = makeAttribute(color, backgroundOf(screen_.textAttr), color > 15);
 }
 
 void TextConsole::setTextBackground(std::uint8_t color) {
-    textAttr_ = static_cast<std::uint8_t>((textAttr_ & 0x8F) | ((color & 0x07) << 4));
+    screen_.textAttr =
+        makeAttribute(foregroundOf(screen_.textAttr), color, blinkOf(screen_.textAttr));
 }
 
 void TextConsole::writeChar(std::uint8_t character, std::int16_t width) {
@@ -57,13 +62,13 @@ void TextConsole::writeLine(std::string_view text) {
 }
 
 void TextConsole::insertLine() {
-    const std::size_t rowStart = cellOffset(1, cursorRow_);
+    const std::size_t rowStart = cellOffset(1, screen_.cursorRow);
     const std::size_t lastRowStart = cellOffset(1, SCREEN_ROWS);
-    std::memmove(memory_.data() + rowStart + BYTES_PER_ROW, memory_.data() + rowStart,
+    std::memmove(screen_.cells.data() + rowStart + BYTES_PER_ROW, screen_.cells.data() + rowStart,
                  lastRowStart - rowStart);
     for (std::size_t offset = rowStart; offset < rowStart + BYTES_PER_ROW; offset += 2) {
-        memory_[offset] = BLANK;
-        memory_[offset + 1] = textAttr_;
+        screen_.cells[offset] = BLANK;
+        screen_.cells[offset + 1] = screen_.textAttr;
     }
 }
 
@@ -130,28 +135,29 @@ void TextConsole::putCharacter(std::uint8_t character) {
 }
 
 void TextConsole::storeCharacter(std::uint8_t character) {
-    const std::size_t offset = cellOffset(cursorColumn_, cursorRow_);
-    memory_[offset] = character;
-    memory_[offset + 1] = textAttr_;
-    if (++cursorColumn_ > SCREEN_COLUMNS) {
+    const std::size_t offset = cellOffset(screen_.cursorColumn, screen_.cursorRow);
+    screen_.cells[offset] = character;
+    screen_.cells[offset + 1] = screen_.textAttr;
+    if (++screen_.cursorColumn > SCREEN_COLUMNS) {
         newLine();
     }
 }
 
 void TextConsole::newLine() {
-    cursorColumn_ = 1;
-    if (cursorRow_ == SCREEN_ROWS) {
+    screen_.cursorColumn = 1;
+    if (screen_.cursorRow == SCREEN_ROWS) {
         scrollUp();
     } else {
-        ++cursorRow_;
+        ++screen_.cursorRow;
     }
 }
 
 void TextConsole::scrollUp() {
-    std::memmove(memory_.data(), memory_.data() + BYTES_PER_ROW, SCREEN_BYTES - BYTES_PER_ROW);
+    std::memmove(screen_.cells.data(), screen_.cells.data() + BYTES_PER_ROW,
+                 SCREEN_BYTES - BYTES_PER_ROW);
     for (std::size_t offset = cellOffset(1, SCREEN_ROWS); offset < SCREEN_BYTES; offset += 2) {
-        memory_[offset] = BLANK;
-        memory_[offset + 1] = textAttr_;
+        screen_.cells[offset] = BLANK;
+        screen_.cells[offset + 1] = screen_.textAttr;
     }
 }
 
@@ -160,9 +166,9 @@ void TextConsole::actOnBreak() {
     storeCharacter('^');
     storeCharacter('C');
     newLine();
-    haltProgram(255);
+    haltProgram(EXIT_CTRL_BREAK);
 }
 
 void TextConsole::show() {
-    host_.show(ScreenView{memory_, cursorColumn_, cursorRow_, cursorHidden(), textAttr_});
+    host_.show(screen_);
 }

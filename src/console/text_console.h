@@ -5,6 +5,7 @@
 #include "console/keyboard_queue.h"
 #include "console/random_numbers.h"
 #include "console/screen_memory.h"
+#include "console/screen_state.h"
 
 #include <cstdint>
 #include <string_view>
@@ -45,14 +46,15 @@ public:
 
     // Video services for the cursor's shape.
     CursorShape readCursorShape() const { return cursorShape_; }
-    void setCursorShape(CursorShape shape) { cursorShape_ = shape; }
+    void setCursorShape(CursorShape shape);
 
-    ScreenMemory& screenMemory() { return memory_; }
-    const ScreenMemory& screenMemory() const { return memory_; }
-    std::uint8_t textAttr() const { return textAttr_; }
-    int cursorColumn() const { return cursorColumn_; }
-    int cursorRow() const { return cursorRow_; }
-    bool cursorHidden() const { return (cursorShape_.startLine & CURSOR_HIDDEN_BIT) != 0; }
+    ScreenMemory& screenMemory() { return screen_.cells; }
+    const ScreenMemory& screenMemory() const { return screen_.cells; }
+    const ScreenState& screen() const { return screen_; }
+    std::uint8_t textAttr() const { return screen_.textAttr; }
+    int cursorColumn() const { return screen_.cursorColumn; }
+    int cursorRow() const { return screen_.cursorRow; }
+    bool cursorHidden() const { return screen_.cursorHidden; }
     std::int64_t scheduleMs() const { return scheduleMs_; }
 
 private:
@@ -64,10 +66,7 @@ private:
     void show();
 
     ConsoleHost& host_;
-    ScreenMemory memory_{};
-    int cursorColumn_ = 1;
-    int cursorRow_ = 1;
-    std::uint8_t textAttr_ = 0;
+    ScreenState screen_; // its cursorHidden follows cursorShape_
     // The colour text mode's usual cursor, the last two scan lines of the CGA-sized cell.
     CursorShape cursorShape_{6, 7};
     KeyboardQueue keyboard_;

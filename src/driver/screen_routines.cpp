@@ -7,6 +7,7 @@
 namespace {
 
 constexpr std::uint16_t WIPE_STEP_MS = 20;
+constexpr std::uint8_t TITLE_ROW = 2;
 
 } // namespace
 
@@ -26,8 +27,9 @@ void curtainWipe(TextConsole& console) {
 }
 
 void showTitleLine(TextConsole& console) {
-    console.setTextColor(1);
-    console.setTextBackground(7);
-    console.gotoXY(static_cast<std::uint8_t>(40 - TITLE_LINE.size() / 2), 2);
+    console.setTextColor(BAND_TEXT_COLOUR);
+    console.setTextBackground(BAND_BACKGROUND);
+    console.gotoXY(static_cast<std::uint8_t>(SCREEN_COLUMNS / 2 - TITLE_LINE.size() / 2),
+                   TITLE_ROW);
     console.writeString(TITLE_LINE);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "pictures/uncrunch.h"
 
+#include "console/attribute.h"
 #include "pictures/crunched_code.h"
 
 #include <algorithm>
@@ -20,10 +21,10 @@ void uncrunch(std::span<const std::uint8_t> stream, ScreenMemory& screen,
     while (const std::optional<CrunchedCode> code = readCrunchedCode(left)) {
         switch (code->kind) {
         case CrunchedCodeKind::Foreground:
-            attribute = static_cast<std::uint8_t>((attribute & 0xF0) | code->value);
+            attribute = makeAttribute(code->value, backgroundOf(attribute), blinkOf(attribute));
             break;
         case CrunchedCodeKind::Background:
-            attribute = static_cast<std::uint8_t>((attribute & 0x0F) | (code->value << 4));
+            attribute = makeAttribute(foregroundOf(attribute), code->value);
             break;
         case CrunchedCodeKind::NextRow:
             rowStart += rowBytes;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "render/screen_image.h"
 
+#include "console/attribute.h"
 #include "render/vga_font.h"
 
 namespace {
@@ -30,8 +31,8 @@ RgbImage renderScreen(const ScreenMemory& memory, std::optional<CursorCell> visi
             const std::size_t offset = cellOffset(column, row);
             const std::uint8_t character = memory[offset];
             const std::uint8_t attribute = memory[offset + 1];
-            const RgbColor foreground = VGA_PALETTE[attribute & 0x0F];
-            const RgbColor background = VGA_PALETTE[(attribute >> 4) & 0x07];
+            const RgbColor foreground = VGA_PALETTE[foregroundOf(attribute)];
+            const RgbColor background = VGA_PALETTE[backgroundOf(attribute)];
             const bool cursorHere =
                 visibleCursor && visibleCursor->column == column && visibleCursor->row == row;
             for (int scanLine = 0; scanLine < CELL_HEIGHT_PX; ++scanLine) {
@@ -54,4 +55,12 @@ RgbImage renderScreen(const ScreenMemory& memory, std::optional<CursorCell> visi
         }
     }
     return image;
+}
+
+RgbImage renderScreen(const ScreenState& screen) {
+    std::optional<CursorCell> cursor;
+    if (!screen.cursorHidden) {
+        cursor = CursorCell{screen.cursorColumn, screen.cursorRow};
+    }
+    return renderScreen(screen.cells, cursor);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console/screen_memory.h"
+#include "console/screen_state.h"
 #include "console/vga_palette.h"
 
 #include <cstddef>
@@ -38,3 +39,5 @@ struct CursorCell {
 // a blinking cell in its visible phase, and the cursor, when it shows, as the underline of
 // scan lines 13 and 14 in the foreground of the cell it is on.
 RgbImage renderScreen(const ScreenMemory& memory, std::optional<CursorCell> visibleCursor);
+// The same for a shown screen, with its cursor unless it is hidden.
+RgbImage renderScreen(const ScreenState& screen);

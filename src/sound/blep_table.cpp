@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "sound/blep_table.h"
 
+#include "sound/kaiser_window.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -16,26 +18,13 @@ constexpr double KAISER_BETA = 9.0;
 // Integration steps between two tabulated points.
 constexpr int SUBSTEPS = 16;
 
-double besselI0(double x) {
-    double sum = 1.0;
-    double term = 1.0;
-    for (int k = 1; k < 50; ++k) {
-        term *= (x / (2.0 * k)) * (x / (2.0 * k));
-        sum += term;
-        if (term < sum * 1e-17) {
-            break;
-        }
-    }
-    return sum;
-}
-
 // The windowed sinc at tau samples from its centre.
 double kernel(double tau) {
     const double x = tau / BLEP_HALF_WIDTH;
     if (x <= -1.0 || x >= 1.0) {
         return 0.0;
     }
-    const double window = besselI0(KAISER_BETA * std::sqrt(1.0 - x * x)) / besselI0(KAISER_BETA);
+    const double window = kaiserWindow(x, KAISER_BETA);
     const double sinc = tau == 0.0
                             ? 2.0 * CUTOFF_CYCLES_PER_SAMPLE
                             : std::sin(2.0 * std::numbers::pi * CUTOFF_CYCLES_PER_SAMPLE * tau) /

@@ -7,10 +7,14 @@
 
 namespace {
 
-constexpr double NS_PER_SAMPLE = 1e9 / SAMPLE_RATE_HZ;
 constexpr std::size_t CHUNK_SAMPLES = 256;
 
 } // namespace
+
+LivePlayback::LivePlayback(int sampleRateHz)
+    : sampleRateHz_(sampleRateHz), nsPerSample_(1e9 / sampleRateHz),
+      latencySamples_(sampleAtMs(LATENCY_MS, sampleRateHz)),
+      driftWindowSamples_(sampleAtMs(DRIFT_WINDOW_MS, sampleRateHz)), renderer_(sampleRateHz) {}
 
 void LivePlayback::render(std::span<std::int16_t> out, std::int64_t nowNs,
                           std::span<const SpeakerEvent> arrived) {
@@ -44,8 +48,8 @@ std::optional<std::int64_t> LivePlayback::scheduleZeroSample() const {
         return std::nullopt;
     }
     const auto sinceReference =
-        std::llround(static_cast<double>(*originNs_ - *referenceNs_) / NS_PER_SAMPLE);
-    return referenceSample_ + sinceReference + LATENCY_SAMPLES;
+        std::llround(static_cast<double>(*originNs_ - *referenceNs_) / nsPerSample_);
+    return referenceSample_ + sinceReference + latencySamples_;
 }
 
 // Compares when this block is rendered with when the reference foretold it. A block
@@ -59,15 +63,15 @@ void LivePlayback::measureClock(std::int64_t nowNs, std::int64_t blockSample) {
     }
     const auto foretoldNs =
         *referenceNs_ +
-        std::llround(static_cast<double>(blockSample - referenceSample_) * NS_PER_SAMPLE);
+        std::llround(static_cast<double>(blockSample - referenceSample_) * nsPerSample_);
     const std::int64_t lateNs = nowNs - foretoldNs;
-    if (lateNs > static_cast<std::int64_t>(LATENCY_SAMPLES * NS_PER_SAMPLE)) {
+    if (lateNs > static_cast<std::int64_t>(static_cast<double>(latencySamples_) * nsPerSample_)) {
         setReference(nowNs, blockSample);
         ++timing_.realignments;
         return;
     }
     windowEarliestNs_ = std::min(windowEarliestNs_, lateNs);
-    if (blockSample - windowStartSample_ < DRIFT_WINDOW_SAMPLES) {
+    if (blockSample - windowStartSample_ < driftWindowSamples_) {
         return;
     }
     std::shift_left(windowsEarliestNs_.begin(), windowsEarliestNs_.end(), 1);
@@ -100,7 +104,7 @@ void LivePlayback::schedule(const ScheduledTone& tone) {
     if (!zero || stopped_) {
         return;
     }
-    const std::int64_t sample = *zero + sampleAtMs(tone.scheduleMs);
+    const std::int64_t sample = *zero + sampleAtMs(tone.scheduleMs, sampleRateHz_);
     const std::int64_t leadSamples = sample - renderer_.firstOpenSample();
     timing_.leastLeadSamples = std::min(timing_.leastLeadSamples, leadSamples);
     if (leadSamples < 0) {

@@ -43,14 +43,19 @@ struct LiveTiming {
 // each block is rendered.
 class LivePlayback {
 public:
-    static constexpr std::int64_t LATENCY_SAMPLES = 40 * SAMPLES_PER_MS;
+    static constexpr std::int64_t LATENCY_MS = 40;
+    static constexpr std::int64_t LATENCY_SAMPLES = LATENCY_MS * SAMPLES_PER_MS; // at 48 kHz
     // The stream is taken to have drifted when, in each of DRIFT_WINDOWS windows of stream
     // time in a row, the earliest block came more than DRIFT_TOLERANCE_NS earlier or later
     // than the steady clock foretold: single blocks come late with the scheduler, and the
     // earliest of a window shows the stream's own pace.
-    static constexpr std::int64_t DRIFT_WINDOW_SAMPLES = 100 * SAMPLES_PER_MS;
+    static constexpr std::int64_t DRIFT_WINDOW_MS = 100;
+    static constexpr std::int64_t DRIFT_WINDOW_SAMPLES = DRIFT_WINDOW_MS * SAMPLES_PER_MS;
     static constexpr std::size_t DRIFT_WINDOWS = 5;
     static constexpr std::int64_t DRIFT_TOLERANCE_NS = 5'000'000;
+
+    // A stream of sampleRateHz, which need not be whole samples a millisecond.
+    explicit LivePlayback(int sampleRateHz = SAMPLE_RATE_HZ);
 
     // Renders the next block at steady time nowNs, after the events that arrived since
     // the last block. Tones before the first origin are dropped.
@@ -66,6 +71,10 @@ private:
     void setReference(std::int64_t nowNs, std::int64_t blockSample);
     void schedule(const ScheduledTone& tone);
 
+    int sampleRateHz_;
+    double nsPerSample_;
+    std::int64_t latencySamples_;
+    std::int64_t driftWindowSamples_;
     SpeakerRenderer renderer_;
     // Stream sample referenceSample_ was being rendered at steady time referenceNs_.
     std::optional<std::int64_t> referenceNs_;

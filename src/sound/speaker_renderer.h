@@ -21,6 +21,8 @@ struct SampleToneChange {
 // effect at the first sample still open, and one before an earlier change at that change.
 class SpeakerRenderer {
 public:
+    explicit SpeakerRenderer(int sampleRateHz = SAMPLE_RATE_HZ) : synth_(sampleRateHz) {}
+
     void change(SampleToneChange toneChange);
     void render(std::span<float> out);
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "sound/square_wave_synth.h"
 
-#include "sound/sound_format.h"
-
 namespace {
 
 // Times within the sample being made, in samples: it stands at 0, the one before at -1.
@@ -49,7 +47,7 @@ void SquareWaveSynth::advance(double fromTime, double toTime) {
 }
 
 void SquareWaveSynth::change(std::uint16_t pitchHz, double atTime) {
-    const double cyclesPerSample = static_cast<double>(pitchHz) / SAMPLE_RATE_HZ;
+    const double cyclesPerSample = static_cast<double>(pitchHz) / sampleRateHz_;
     if (pitchHz == 0) {
         addStep(atTime, -level_);
         level_ = 0.0f;

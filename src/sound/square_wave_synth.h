@@ -2,6 +2,7 @@
 #pragma once
 
 #include "sound/blep_table.h"
+#include "sound/sound_format.h"
 
 #include <array>
 #include <cstdint>
@@ -18,6 +19,8 @@ public:
     // is little more than its fundamental, 4/pi of the level.
     static constexpr float LEVEL = 0.2f;
 
+    explicit SquareWaveSynth(int sampleRateHz = SAMPLE_RATE_HZ) : sampleRateHz_(sampleRateHz) {}
+
     // Makes the next sample. The changes (pitches in hertz, 0 for silence) take effect in
     // order half a sample before it: a tone started from silence begins with the high half
     // of its wave, and a new pitch carries on from the phase the old one reached.
@@ -33,6 +36,7 @@ private:
     static_assert(RING_SIZE >= BLEP_WIDTH && (RING_SIZE & (RING_SIZE - 1)) == 0);
 
     const BlepTable& table_ = blepTable();
+    int sampleRateHz_;
     std::array<float, RING_SIZE> ring_{};
     std::size_t now_ = 0; // ring index of the sample being made
     double phase_ = 0.0;  // cycles, 0 <= phase < 1; the wave is high below 0.5

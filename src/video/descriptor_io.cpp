@@ -108,8 +108,7 @@ void closeView(AVIOContext* io) {
 
 // The MP4 muxer opens the file it wrote once more, by its name, to move its index to the
 // front; here that is a second view of the same descriptor.
-int openAgain(AVFormatContext* context, AVIOContext** io, const char*, int flags,
-              AVDictionary**) {
+int openAgain(AVFormatContext* context, AVIOContext** io, const char*, int flags, AVDictionary**) {
     auto* owner = static_cast<DescriptorIo*>(context->opaque);
     *io = openView(owner, (flags & AVIO_FLAG_WRITE) != 0);
     return *io ? 0 : AVERROR(ENOMEM);
@@ -129,7 +128,9 @@ DescriptorIo::DescriptorIo(int descriptor) : descriptor_(descriptor) {
     }
 }
 
-DescriptorIo::~DescriptorIo() { closeView(io_); }
+DescriptorIo::~DescriptorIo() {
+    closeView(io_);
+}
 
 void DescriptorIo::attach(AVFormatContext* context) {
     context->pb = io_;

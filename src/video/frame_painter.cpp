@@ -46,10 +46,9 @@ FramePainter::FramePainter(AVPixelFormat format, int scale) : format_(format), s
         return;
     }
     const AVPixelFormat converted = format == AV_PIX_FMT_BGR0 ? format : AV_PIX_FMT_YUV444P;
-    converter_ = sws_getContext(SCREEN_WIDTH_PX, SCREEN_HEIGHT_PX, AV_PIX_FMT_RGB24,
-                                SCREEN_WIDTH_PX, SCREEN_HEIGHT_PX, converted,
-                                SWS_POINT | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr,
-                                nullptr);
+    converter_ = sws_getContext(
+        SCREEN_WIDTH_PX, SCREEN_HEIGHT_PX, AV_PIX_FMT_RGB24, SCREEN_WIDTH_PX, SCREEN_HEIGHT_PX,
+        converted, SWS_POINT | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
     if (!converter_) {
         throw std::runtime_error(std::string("FFmpeg cannot convert to ") +
                                  av_get_pix_fmt_name(format));
@@ -68,7 +67,9 @@ FramePainter::FramePainter(AVPixelFormat format, int scale) : format_(format), s
     }
 }
 
-FramePainter::~FramePainter() { sws_freeContext(converter_); }
+FramePainter::~FramePainter() {
+    sws_freeContext(converter_);
+}
 
 void FramePainter::paint(const RgbImage& image, AVFrame& frame) {
     if (format_ == AV_PIX_FMT_PAL8) {
@@ -109,7 +110,8 @@ void FramePainter::paintIndexed(const RgbImage& image, AVFrame& frame) {
     indices.resize(static_cast<std::size_t>(image.widthPx) * image.heightPx);
     for (std::size_t pixel = 0; pixel < indices.size(); ++pixel) {
         const std::uint8_t* rgb = image.rgb.data() + pixel * 3;
-        indices[pixel] = indexOfLevels[static_cast<std::size_t>(levelIndex(rgb[0], rgb[1], rgb[2]))];
+        indices[pixel] =
+            indexOfLevels[static_cast<std::size_t>(levelIndex(rgb[0], rgb[1], rgb[2]))];
     }
     enlarge(indices.data(), image.widthPx, image.widthPx, image.heightPx, 1, frame.data[0],
             frame.linesize[0], scale_);

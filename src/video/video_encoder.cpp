@@ -74,29 +74,16 @@ AVPixelFormat pictureFormat(const VideoFormat& format, int scale) {
     return scale % 2 == 0 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV444P;
 }
 
-// The screen as the picture shows it: the cells, and the cursor where it is visible.
-struct ShownScreen {
-    ScreenMemory memory{};
-    std::optional<CursorCell> cursor;
-
-    bool sameAs(const ShownScreen& other) const {
-        const bool sameCursor =
-            cursor.has_value() == other.cursor.has_value() &&
-            (!cursor || (cursor->column == other.cursor->column && cursor->row == other.cursor->row));
-        return sameCursor && memory == other.memory;
-    }
-};
-
 } // namespace
 
 struct VideoEncoder::Streams {
-    Streams(const VideoFormat& format, const VideoSettings& settings, const StartupScreen& startup,
+    Streams(const VideoFormat& format, const VideoSettings& settings, const ScreenState& startup,
             int descriptor);
     ~Streams();
 
     void openVideo();
     void openAudio();
-    void show(std::int64_t atMs, const ShownScreen& screen);
+    void show(std::int64_t atMs, const ScreenState& screen);
     void emitFramesBefore(std::int64_t atMs);
     void emitFrame(std::int64_t ticks);
     void renderSoundTo(std::int64_t sampleEnd);
@@ -124,7 +111,7 @@ struct VideoEncoder::Streams {
     std::unique_ptr<FramePainter> painter;
     std::optional<FrameClock> clock;
     std::int64_t nextFrame = 0;
-    ShownScreen current;
+    ScreenState current;
     std::int64_t currentFromMs = 0;
     bool framePainted = false; // the frame holds the current screen
     bool anyFrameSent = false;
@@ -149,13 +136,15 @@ struct VideoEncoder::Streams {
 };
 
 VideoEncoder::Streams::Streams(const VideoFormat& videoFormat, const VideoSettings& videoSettings,
-                               const StartupScreen& startup, int descriptor)
+                               const ScreenState& startup, int descriptor)
     : format(videoFormat), settings(videoSettings),
       fps(videoSettings.fps.value_or(videoFormat.defaultFps)),
       fixedRate(videoFormat.fixedRate || videoSettings.fps.has_value()),
       skipRepeats(videoFormat.palette || !fixedRate), io(descriptor) {
-    current.memory = startup.memory;
-    current.cursor = CursorCell{startup.cursorColumn, startup.cursorRow};
+    // FFmpeg's own notes (its encoders' statistics) are not for the user, and its errors
+    // come back here as results, to be told in one line.
+    av_log_set_level(AV_LOG_QUIET);
+    current = startup;
     check(avformat_alloc_output_context2(&muxer, nullptr, format.muxerName, nullptr),
           std::string("this FFmpeg cannot write ") + format.extension);
     io.attach(muxer);
@@ -306,18 +295,18 @@ void VideoEncoder::Streams::openAudio() {
     check(av_frame_get_buffer(audioFrame, 0), "sound frame");
 
     // An encoder of whole numbers gets the WAV file's samples.
-    soundAsPcm16 = audio->sample_fmt != AV_SAMPLE_FMT_FLT && audio->sample_fmt != AV_SAMPLE_FMT_FLTP;
-    check(swr_alloc_set_opts2(&resampler, &audio->ch_layout, audio->sample_fmt, SAMPLE_RATE_HZ,
-                              &audio->ch_layout,
-                              soundAsPcm16 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLT, SAMPLE_RATE_HZ,
-                              0, nullptr),
+    soundAsPcm16 =
+        audio->sample_fmt != AV_SAMPLE_FMT_FLT && audio->sample_fmt != AV_SAMPLE_FMT_FLTP;
+    check(swr_alloc_set_opts2(
+              &resampler, &audio->ch_layout, audio->sample_fmt, SAMPLE_RATE_HZ, &audio->ch_layout,
+              soundAsPcm16 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLT, SAMPLE_RATE_HZ, 0, nullptr),
           "sound conversion");
     check(swr_init(resampler), "sound conversion");
 }
 
-void VideoEncoder::Streams::show(std::int64_t atMs, const ShownScreen& screen) {
+void VideoEncoder::Streams::show(std::int64_t atMs, const ScreenState& screen) {
     emitFramesBefore(atMs);
-    if (!screen.sameAs(current)) {
+    if (!looksTheSame(screen, current)) {
         current = screen;
         framePainted = false;
     }
@@ -346,7 +335,7 @@ void VideoEncoder::Streams::emitFrame(std::int64_t ticks) {
     }
     if (!framePainted) {
         check(av_frame_make_writable(frame), "video frame");
-        painter->paint(renderScreen(current.memory, current.cursor), *frame);
+        painter->paint(renderScreen(current), *frame);
         framePainted = true;
     }
     frame->pts = ticks;
@@ -397,8 +386,7 @@ void VideoEncoder::Streams::finish(std::int64_t endMs) {
     }
     check(avcodec_send_frame(video, nullptr), std::string(format.videoEncoder) + " encoding");
     drain(video, videoStream);
-    const std::int64_t endTicks =
-        av_rescale_q(endMs, AVRational{1, 1000}, videoStream->time_base);
+    const std::int64_t endTicks = av_rescale_q(endMs, AVRational{1, 1000}, videoStream->time_base);
     if (held->data) {
         writeHeld(std::max(endTicks, held->pts + 1));
     }
@@ -476,17 +464,13 @@ void VideoEncoder::Streams::failWrite(int result) {
 }
 
 VideoEncoder::VideoEncoder(const VideoFormat& format, const VideoSettings& settings,
-                           const StartupScreen& startup, int descriptor)
+                           const ScreenState& startup, int descriptor)
     : streams_(std::make_unique<Streams>(format, settings, startup, descriptor)) {}
 
 VideoEncoder::~VideoEncoder() = default;
 
-void VideoEncoder::show(std::int64_t atMs, const ScreenView& screen) {
-    ShownScreen shown{screen.memory, std::nullopt};
-    if (!screen.cursorHidden) {
-        shown.cursor = CursorCell{screen.cursorColumn, screen.cursorRow};
-    }
-    streams_->show(atMs, shown);
+void VideoEncoder::show(std::int64_t atMs, const ScreenState& screen) {
+    streams_->show(atMs, screen);
 }
 
 void VideoEncoder::tone(const ToneChange& change) {
@@ -495,7 +479,9 @@ void VideoEncoder::tone(const ToneChange& change) {
     }
 }
 
-void VideoEncoder::finish(std::int64_t endMs) { streams_->finish(endMs); }
+void VideoEncoder::finish(std::int64_t endMs) {
+    streams_->finish(endMs);
+}
 
 std::int64_t VideoEncoder::encodedMs() const {
     if (streams_->clock) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-#include "console/console_host.h"
+#include "console/screen_state.h"
 #include "hosts/headless/headless_host.h"
 #include "video/video_format.h"
 
@@ -34,14 +34,14 @@ public:
     // file open for reading and writing. Throws VideoError when this FFmpeg lacks an
     // encoder or the settings cannot be encoded, so that it is found before the run.
     VideoEncoder(const VideoFormat& format, const VideoSettings& settings,
-                 const StartupScreen& startup, int descriptor);
+                 const ScreenState& startup, int descriptor);
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
 
     // The screen from atMs on; shows come in order of time, and a later one at the same
     // millisecond replaces the one before.
-    void show(std::int64_t atMs, const ScreenView& screen);
+    void show(std::int64_t atMs, const ScreenState& screen);
     // Speaker changes come in order of time, none before the last show's time.
     void tone(const ToneChange& change);
     // The run ended at endMs: encodes what is left and completes the file. Throws

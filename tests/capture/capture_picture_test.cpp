@@ -39,7 +39,7 @@ TEST(CaptureRun, FrameRowsHoldWhileTheScrollerRuns) {
         request.picture = picture;
         const CaptureResult result = runCapture(request);
         ASSERT_EQ(result.snapshots.size(), 3u);
-        for (const ScreenSnapshot& snapshot : result.snapshots) {
+        for (const ScreenState& snapshot : result.snapshots) {
             const struct {
                 int row;
                 std::uint8_t character;
@@ -54,9 +54,9 @@ TEST(CaptureRun, FrameRowsHoldWhileTheScrollerRuns) {
                         continue;
                     }
                     const std::size_t offset = cellOffset(column, line.row);
-                    ASSERT_EQ(snapshot.memory[offset], line.character)
+                    ASSERT_EQ(snapshot.cells[offset], line.character)
                         << "picture " << picture << ", column " << column << ", row " << line.row;
-                    ASSERT_EQ(snapshot.memory[offset + 1], line.attribute)
+                    ASSERT_EQ(snapshot.cells[offset + 1], line.attribute)
                         << "picture " << picture << ", column " << column << ", row " << line.row;
                 }
             }

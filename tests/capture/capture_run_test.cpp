@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "capture_run.h"
-#include "support/main_show.h"
+#include "measure/first_pass_schedule.h"
 #include "support/screen_text.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@ TEST(CaptureRun, ASnapshotHoldsEveryWriteScheduledAtOrBeforeItsTime) {
     EXPECT_EQ(result.endMs, frameMs + 80);
     ASSERT_EQ(result.snapshots.size(), 5u);
 
-    const auto scrollerHead = [](const ScreenSnapshot& snapshot) {
-        return rowText(snapshot.memory, 24, 78, 79);
+    const auto scrollerHead = [](const ScreenState& snapshot) {
+        return rowText(snapshot.cells, 24, 78, 79);
     };
     EXPECT_EQ(scrollerHead(result.snapshots[1]), "  ");
     EXPECT_EQ(scrollerHead(result.snapshots[0]), " T");
@@ -30,9 +30,9 @@ TEST(CaptureRun, ASnapshotHoldsEveryWriteScheduledAtOrBeforeItsTime) {
 }
 
 TEST(CaptureRun, DumpAndToneFormats) {
-    ScreenSnapshot snapshot;
-    snapshot.memory[0] = 'A';
-    snapshot.memory[3999] = 0x71;
+    ScreenState snapshot;
+    snapshot.cells[0] = 'A';
+    snapshot.cells[3999] = 0x71;
     snapshot.cursorColumn = 80;
     snapshot.cursorRow = 25;
     snapshot.textAttr = 0x1E;

@@ -3,16 +3,16 @@
 #include "console/program_exit.h"
 #include "console/text_console.h"
 #include "hosts/headless/headless_host.h"
+#include "measure/shown_screens.h"
 #include "support/screen_text.h"
-#include "support/shown_screens.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-StartupScreen startupWith(std::uint8_t attribute, int column, int row) {
-    StartupScreen startup;
-    fillScreen(startup.memory, '.', attribute);
+ScreenState startupWith(std::uint8_t attribute, int column, int row) {
+    ScreenState startup;
+    startup.cells = filledScreen('.', attribute);
     startup.cursorColumn = column;
     startup.cursorRow = row;
     return startup;
@@ -200,9 +200,9 @@ TEST_F(ConsoleFixture, DelaysAddUpToTheScheduleAndShowTheScreenFirst) {
     EXPECT_EQ(host.nowMs(), 25);
     ASSERT_EQ(shows.size(), 2u);
     EXPECT_EQ(shows[0].atMs, 0);
-    EXPECT_EQ(rowText(shows[0].memory, 1, 1, 2), "a.");
+    EXPECT_EQ(rowText(shows[0].cells, 1, 1, 2), "a.");
     EXPECT_EQ(shows[1].atMs, 20);
-    EXPECT_EQ(rowText(shows[1].memory, 1, 1, 2), "ab");
+    EXPECT_EQ(rowText(shows[1].cells, 1, 1, 2), "ab");
 }
 
 TEST_F(ConsoleFixture, TheSpeakerIgnoresPitchesBelow19Hz) {
@@ -264,7 +264,7 @@ TEST_F(ConsoleFixture, HaltProgramShowsTheScreenAndUnwindsWithItsCode) {
     console.writeChar('!');
     EXPECT_EQ(exitCodeOf([this] { console.haltProgram(7); }), 7);
     ASSERT_EQ(shows.size(), 1u);
-    EXPECT_EQ(characterAt(shows[0].memory, 1, 1), '!');
+    EXPECT_EQ(characterAt(shows[0].cells, 1, 1), '!');
 }
 
 TEST_F(ConsoleFixture, CtrlBreakActsAtTheNextWriteWithCaretCAndALineEnd) {

@@ -28,15 +28,15 @@ PictureShow firstPictureShow(const TimeOfDay& time, std::optional<int> picture) 
     host.pressKeyAt(0);
     PictureShow show;
     bool found = false;
-    host.observeShows([&](std::int64_t, const ScreenView& screen) {
+    host.observeShows([&](std::int64_t, const ScreenState& screen) {
         if (found) {
             return;
         }
-        if (framed(screen.memory)) {
-            show.with = screen.memory;
+        if (framed(screen.cells)) {
+            show.with = screen.cells;
             found = true;
         } else {
-            show.before = screen.memory;
+            show.before = screen.cells;
         }
     });
     try {

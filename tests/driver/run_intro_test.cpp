@@ -2,9 +2,9 @@
 #include "console/program_exit.h"
 #include "driver/run_intro.h"
 #include "hosts/headless/headless_host.h"
-#include "support/main_show.h"
+#include "measure/first_pass_schedule.h"
+#include "measure/shown_screens.h"
 #include "support/screen_text.h"
-#include "support/shown_screens.h"
 
 #include <gtest/gtest.h>
 
@@ -67,9 +67,9 @@ TEST(RunIntro, AKeyWaitingFromTheStartEndsTheIntroAfterTheFirstScrollerFrame) {
     EXPECT_EQ(run.endMs, stepMs + 80 + 500);
 
     const ShownScreen& firstFrame = shownAt(shows, stepMs);
-    EXPECT_EQ(characterAt(firstFrame.memory, 79, 24), 'T');
-    EXPECT_EQ(rowText(firstFrame.memory, 24, 2, 78).find_first_not_of(' '), std::string::npos);
-    EXPECT_EQ(rowText(firstFrame.memory, 2, 22, 58), "Iron Vanguards   -   Cracked 07/19/91");
+    EXPECT_EQ(characterAt(firstFrame.cells, 79, 24), 'T');
+    EXPECT_EQ(rowText(firstFrame.cells, 24, 2, 78).find_first_not_of(' '), std::string::npos);
+    EXPECT_EQ(rowText(firstFrame.cells, 2, 22, 58), "Iron Vanguards   -   Cracked 07/19/91");
     EXPECT_TRUE(firstFrame.cursorHidden);
 }
 
@@ -80,12 +80,7 @@ TEST(RunIntro, EndsOnABlackScreenWithTheCursorHiddenAtTheTopLeft) {
     recordShows(host, shows);
     EXPECT_EQ(runToEnd(host).exitCode, 0);
     const ShownScreen& last = shows.back();
-    for (int row = 1; row <= SCREEN_ROWS; ++row) {
-        for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-            ASSERT_EQ(characterAt(last.memory, column, row), ' ');
-            ASSERT_EQ(attributeAt(last.memory, column, row), 0x01);
-        }
-    }
+    EXPECT_TRUE(everyCellIs(last.cells, ' ', 0x01));
     EXPECT_TRUE(last.cursorHidden);
     EXPECT_EQ(last.cursorColumn, 1);
     EXPECT_EQ(last.cursorRow, 1);
@@ -120,8 +115,8 @@ TEST(RunIntro, CtrlBreakEndsAtTheNextWriteWithoutTheWipeOrSilence) {
     EXPECT_LT(host.tones().back().atMs, run.endMs);
     // Frame 32 starts its text on column 48: the first character it writes is the break.
     const ShownScreen& last = shows.back();
-    EXPECT_EQ(rowText(last.memory, 2, 22, 58), "Iron Vanguards   -   Cracked 07/19/91");
-    EXPECT_EQ(rowText(last.memory, 24, 47, 50), " ^C.");
+    EXPECT_EQ(rowText(last.cells, 2, 22, 58), "Iron Vanguards   -   Cracked 07/19/91");
+    EXPECT_EQ(rowText(last.cells, 24, 47, 50), " ^C.");
     EXPECT_EQ(last.cursorColumn, 1);
     EXPECT_EQ(last.cursorRow, 25);
 }

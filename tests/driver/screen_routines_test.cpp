@@ -2,22 +2,18 @@
 #include "console/text_console.h"
 #include "driver/screen_routines.h"
 #include "hosts/headless/headless_host.h"
+#include "measure/shown_screens.h"
 #include "support/screen_text.h"
-#include "support/shown_screens.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-StartupScreen numberedRows() {
-    StartupScreen startup;
-    fillScreen(startup.memory, ' ', 0x1F);
+ScreenState numberedRows() {
+    ScreenState startup;
+    startup.cells = filledScreen(' ', 0x1F);
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
-        const std::string label = "row " + std::to_string(row);
-        for (std::size_t index = 0; index < label.size(); ++index) {
-            startup.memory[cellOffset(static_cast<int>(index) + 1, row)] =
-                static_cast<std::uint8_t>(label[index]);
-        }
+        putText(startup.cells, 1, row, "row " + std::to_string(row));
     }
     startup.cursorColumn = 40;
     startup.cursorRow = 20;
@@ -59,21 +55,16 @@ TEST(CurtainWipe, SlidesTheScreenDownARowEvery20MsAndLeavesItBlack) {
     for (int step = 1; step <= 25; ++step) {
         const ShownScreen& shown = shows[static_cast<std::size_t>(step - 1)];
         EXPECT_EQ(shown.atMs, (step - 1) * 20);
-        EXPECT_EQ(rowText(shown.memory, step), std::string(80, ' '));
+        EXPECT_EQ(rowText(shown.cells, step), std::string(80, ' '));
         if (step < 25) {
-            EXPECT_EQ(rowText(shown.memory, step + 1, 1, 6), "row 1 ") << step;
+            EXPECT_EQ(rowText(shown.cells, step + 1, 1, 6), "row 1 ") << step;
             const std::string label = "row " + std::to_string(25 - step);
-            EXPECT_EQ(rowText(shown.memory, 25, 1, static_cast<int>(label.size()) + 1), label + " ")
+            EXPECT_EQ(rowText(shown.cells, 25, 1, static_cast<int>(label.size()) + 1), label + " ")
                 << step;
         }
     }
     EXPECT_EQ(console.scheduleMs(), 500);
-    for (int row = 1; row <= 25; ++row) {
-        for (int column = 1; column <= 80; ++column) {
-            ASSERT_EQ(characterAt(console.screenMemory(), column, row), ' ');
-            ASSERT_EQ(attributeAt(console.screenMemory(), column, row), 0x0E);
-        }
-    }
+    EXPECT_TRUE(everyCellIs(console.screenMemory(), ' ', 0x0E));
     EXPECT_EQ(console.cursorColumn(), 1);
     EXPECT_EQ(console.cursorRow(), 1);
 }

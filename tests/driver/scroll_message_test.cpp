@@ -2,8 +2,8 @@
 #include "console/text_console.h"
 #include "driver/scroll_message.h"
 #include "hosts/headless/headless_host.h"
+#include "measure/shown_screens.h"
 #include "support/screen_text.h"
-#include "support/shown_screens.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -19,12 +19,10 @@ std::string positions(int from, int to) {
                                              static_cast<std::size_t>(to - from + 1)));
 }
 
-StartupScreen markedScreen() {
-    StartupScreen startup;
-    fillScreen(startup.memory, '.', 0x07);
-    for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-        startup.memory[cellOffset(column, 24)] = '#';
-    }
+ScreenState markedScreen() {
+    ScreenState startup;
+    startup.cells = filledScreen('.', 0x07);
+    putText(startup.cells, 1, 24, std::string(SCREEN_COLUMNS, '#'));
     return startup;
 }
 
@@ -33,14 +31,9 @@ StartupScreen markedScreen() {
 // is frame k.
 struct ScrollerPass : ::testing::Test {
     void SetUp() override {
-        host.observeShows([this](std::int64_t atMs, const ScreenView& screen) {
+        host.observeShows([this](std::int64_t atMs, const ScreenState& screen) {
             if (atMs % FRAME_MS == 0 && !frames.contains(atMs / FRAME_MS + 1)) {
-                frames[atMs / FRAME_MS + 1] = {atMs,
-                                               screen.memory,
-                                               screen.cursorColumn,
-                                               screen.cursorRow,
-                                               screen.cursorHidden,
-                                               screen.textAttr};
+                frames[atMs / FRAME_MS + 1] = {screen, atMs};
             }
         });
         scrollMessage(console, tune);
@@ -48,7 +41,7 @@ struct ScrollerPass : ::testing::Test {
 
     const ShownScreen& frame(int number) { return frames.at(number); }
     std::string window(int number, int first = 2, int last = 79) {
-        return rowText(frame(number).memory, 24, first, last);
+        return rowText(frame(number).cells, 24, first, last);
     }
 
     HeadlessHost host{markedScreen()};
@@ -70,10 +63,10 @@ TEST_F(ScrollerPass, LastsTwoHundredEightySevenFramesOfOneTuneStepEach) {
 }
 
 TEST_F(ScrollerPass, TheFirstFramePutsTheFirstCharacterOnColumn79AndNothingElse) {
-    ScreenMemory expected = markedScreen().memory;
+    ScreenMemory expected = markedScreen().cells;
     expected[cellOffset(79, 24)] = 'T';
     expected[cellOffset(79, 24) + 1] = 0x71;
-    EXPECT_EQ(frame(1).memory, expected);
+    EXPECT_EQ(frame(1).cells, expected);
     EXPECT_TRUE(frame(1).cursorHidden);
 }
 
@@ -106,7 +99,7 @@ TEST_F(ScrollerPass, EachFrameShowsItsSliceOfTheMessage) {
         EXPECT_EQ(frame(c.frame).cursorColumn, c.cursorColumn) << "frame " << c.frame;
         EXPECT_EQ(frame(c.frame).cursorRow, 24) << "frame " << c.frame;
         for (int column = c.firstColumn; column <= last; ++column) {
-            EXPECT_EQ(attributeAt(frame(c.frame).memory, column, 24), 0x71);
+            EXPECT_EQ(attributeAt(frame(c.frame).cells, column, 24), 0x71);
         }
     }
 }
@@ -129,17 +122,17 @@ TEST_F(ScrollerPass, TheExitNeverShowsTheLetterY) {
 
 TEST_F(ScrollerPass, TheLastFrameEndsOnColumn80WithoutScrolling) {
     const ShownScreen& last = frame(FRAMES_PER_PASS);
-    EXPECT_EQ(rowText(last.memory, 24, 2, 80), std::string(79, ' '));
+    EXPECT_EQ(rowText(last.cells, 24, 2, 80), std::string(79, ' '));
     EXPECT_EQ(last.cursorColumn, 1);
     EXPECT_EQ(last.cursorRow, 25);
-    EXPECT_EQ(rowText(last.memory, 1), std::string(80, '.'));
-    EXPECT_EQ(rowText(last.memory, 25), std::string(80, '.'));
+    EXPECT_EQ(rowText(last.cells, 1), std::string(80, '.'));
+    EXPECT_EQ(rowText(last.cells, 25), std::string(80, '.'));
 }
 
 TEST_F(ScrollerPass, ColumnOneOfRow24IsNeverWritten) {
     for (const auto& [number, shown] : frames) {
-        ASSERT_EQ(characterAt(shown.memory, 1, 24), '#') << "frame " << number;
-        ASSERT_EQ(attributeAt(shown.memory, 1, 24), 0x07) << "frame " << number;
+        ASSERT_EQ(characterAt(shown.cells, 1, 24), '#') << "frame " << number;
+        ASSERT_EQ(attributeAt(shown.cells, 1, 24), 0x07) << "frame " << number;
     }
     EXPECT_EQ(characterAt(console.screenMemory(), 1, 24), '#');
 }

@@ -97,20 +97,20 @@ std::set<Cell> edgeWipeCells() {
 }
 
 // Each blanked cell holds a blank in blankAttribute; every other cell its start-up content.
-void expectScreen(const ShownScreen& shown, const StartupScreen& startup,
+void expectScreen(const ShownScreen& shown, const ScreenState& startup,
                   const std::set<Cell>& blanked, std::uint8_t blankAttribute) {
     int wrong = 0;
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
         for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
             const std::size_t offset = cellOffset(column, row);
             const bool isBlanked = blanked.count({column, row}) != 0;
-            const std::uint8_t character = isBlanked ? ' ' : startup.memory[offset];
-            const std::uint8_t attribute = isBlanked ? blankAttribute : startup.memory[offset + 1];
-            if (shown.memory[offset] != character || shown.memory[offset + 1] != attribute) {
+            const std::uint8_t character = isBlanked ? ' ' : startup.cells[offset];
+            const std::uint8_t attribute = isBlanked ? blankAttribute : startup.cells[offset + 1];
+            if (shown.cells[offset] != character || shown.cells[offset + 1] != attribute) {
                 if (++wrong <= 5) {
                     ADD_FAILURE() << "at " << shown.atMs << " ms, column " << column << " row "
-                                  << row << ": " << int(shown.memory[offset]) << "/"
-                                  << int(shown.memory[offset + 1]) << " instead of "
+                                  << row << ": " << int(shown.cells[offset]) << "/"
+                                  << int(shown.cells[offset + 1]) << " instead of "
                                   << int(character) << "/" << int(attribute);
                 }
             }
@@ -127,7 +127,7 @@ struct StartupCase {
 class SpiralFromStartup : public testing::TestWithParam<StartupCase> {};
 
 TEST_P(SpiralFromStartup, RingsBlankTheScreenInTheStartupAttribute) {
-    const StartupScreen startup = markedStartup(GetParam().attributeUnderCursor);
+    const ScreenState startup = markedStartup(GetParam().attributeUnderCursor);
     HeadlessHost host(startup);
     const OpeningRecord record = recordOpening(host);
     ASSERT_GE(record.shows.size(), RINGS.size() + 1);
@@ -167,8 +167,8 @@ TEST_P(SpiralFromStartup, RingsBlankTheScreenInTheStartupAttribute) {
 
     // Nothing later writes the last cell either.
     const ShownScreen& last = record.shows.back();
-    EXPECT_EQ(last.characterAt(80, 25), startup.memory[cellOffset(80, 25)]);
-    EXPECT_EQ(last.attributeAt(80, 25), startup.memory[cellOffset(80, 25) + 1]);
+    EXPECT_EQ(last.characterAt(80, 25), startup.cells[cellOffset(80, 25)]);
+    EXPECT_EQ(last.attributeAt(80, 25), startup.cells[cellOffset(80, 25) + 1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Attributes, SpiralFromStartup,

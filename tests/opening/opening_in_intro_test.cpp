@@ -33,7 +33,7 @@ TEST(OpeningInIntro, AKeyDuringTheOpeningEndsTheIntroAtTheFirstScrollerFrame) {
         host.stopAt(60'000);
         bool firstFrameShown = false;
         const std::int64_t firstFrameMs = key.openingEndMs + WIPE_MS;
-        host.observeShows([&](std::int64_t atMs, const ScreenView& screen) {
+        host.observeShows([&](std::int64_t atMs, const ScreenState& screen) {
             if (atMs != firstFrameMs || firstFrameShown) {
                 return;
             }
@@ -42,11 +42,11 @@ TEST(OpeningInIntro, AKeyDuringTheOpeningEndsTheIntroAtTheFirstScrollerFrame) {
             const std::string title = "Iron Vanguards   -   Cracked 07/19/91";
             for (std::size_t at = 0; at < title.size(); ++at) {
                 const int column = 22 + static_cast<int>(at);
-                EXPECT_EQ(screen.memory[cellOffset(column, 2)],
+                EXPECT_EQ(screen.cells[cellOffset(column, 2)],
                           static_cast<std::uint8_t>(title[at]));
             }
-            EXPECT_EQ(screen.memory[cellOffset(79, 24)], 'T');
-            EXPECT_EQ(screen.memory[cellOffset(78, 24)], ' ');
+            EXPECT_EQ(screen.cells[cellOffset(79, 24)], 'T');
+            EXPECT_EQ(screen.cells[cellOffset(78, 24)], ' ');
         });
 
         int exitCode = -1;

@@ -11,10 +11,7 @@
 
 OpeningRecord recordOpening(HeadlessHost& host) {
     OpeningRecord record;
-    host.observeShows([&record](std::int64_t atMs, const ScreenView& screen) {
-        record.shows.push_back(ShownScreen{atMs, screen.memory, screen.cursorColumn,
-                                           screen.cursorRow, screen.cursorHidden, screen.textAttr});
-    });
+    recordShows(host, record.shows);
     TextConsole console(host);
     runOpening(console);
     record.tones = host.tones();
@@ -34,18 +31,18 @@ const ShownScreen& shownAt(const OpeningRecord& record, std::int64_t atMs) {
     return *found;
 }
 
-StartupScreen markedStartup(std::uint8_t attributeUnderCursor) {
-    StartupScreen startup;
+ScreenState markedStartup(std::uint8_t attributeUnderCursor) {
+    ScreenState startup;
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
         for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
             const std::size_t offset = cellOffset(column, row);
-            startup.memory[offset] = static_cast<std::uint8_t>('A' + (column + row) % 26);
-            startup.memory[offset + 1] = static_cast<std::uint8_t>(column * 3 + row * 5);
+            startup.cells[offset] = static_cast<std::uint8_t>('A' + (column + row) % 26);
+            startup.cells[offset + 1] = static_cast<std::uint8_t>(column * 3 + row * 5);
         }
     }
     startup.cursorColumn = 10;
     startup.cursorRow = 5;
-    startup.memory[cellOffset(10, 5) + 1] = attributeUnderCursor;
+    startup.cells[cellOffset(10, 5) + 1] = attributeUnderCursor;
     return startup;
 }
 

@@ -4,7 +4,7 @@
 #include "console/console_host.h"
 #include "console/screen_memory.h"
 #include "hosts/headless/headless_host.h"
-#include "support/shown_screens.h"
+#include "measure/shown_screens.h"
 
 #include <cstdint>
 #include <vector>
@@ -24,7 +24,7 @@ const ShownScreen& shownAt(const OpeningRecord& record, std::int64_t atMs);
 
 // A start-up screen in which no cell is a blank: letters in assorted colours, with the
 // given attribute under the cursor on column 10 of row 5.
-StartupScreen markedStartup(std::uint8_t attributeUnderCursor);
+ScreenState markedStartup(std::uint8_t attributeUnderCursor);
 
 // The five tones of a chirp on base, starting at startMs (6, 4, 4, 6 and 4 ms long).
 std::vector<ToneChange> chirpTones(std::int64_t startMs, int base);

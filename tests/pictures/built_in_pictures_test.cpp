@@ -3,6 +3,7 @@
 #include "pictures/built_in_pictures.h"
 #include "pictures/crunched_code.h"
 #include "pictures/uncrunch.h"
+#include "support/screen_text.h"
 
 #include <algorithm>
 #include <array>
@@ -33,15 +34,6 @@ struct Cell {
     std::uint8_t attribute;
 };
 
-ScreenMemory filledScreen(Cell cell) {
-    ScreenMemory screen;
-    for (std::size_t offset = 0; offset < SCREEN_BYTES; offset += 2) {
-        screen[offset] = cell.character;
-        screen[offset + 1] = cell.attribute;
-    }
-    return screen;
-}
-
 // The picture drawn at column 1, row 1 over two different screens: a cell the picture
 // writes is the same on both, a cell it leaves alone differs.
 struct Drawn {
@@ -49,8 +41,8 @@ struct Drawn {
     std::array<bool, SCREEN_BYTES / 2> written{};
 
     Drawn(std::span<const std::uint8_t> stream) {
-        screen = filledScreen({0x00, 0x00});
-        ScreenMemory other = filledScreen({0xFF, 0xFF});
+        screen = filledScreen(0x00, 0x00);
+        ScreenMemory other = filledScreen(0xFF, 0xFF);
         const auto length = static_cast<std::uint16_t>(stream.size());
         uncrunch(stream, screen, 0, length);
         uncrunch(stream, other, 0, length);
@@ -131,7 +123,7 @@ TEST_P(BuiltInPictureTest, FrameRowsAreExactWhateverTheScreenHeld) {
     } frame[] = {{1, {220, 15}},  {2, {' ', 127}},  {3, {223, 8}},
                  {23, {220, 15}}, {24, {' ', 127}}, {25, {223, 8}}};
     for (const Cell before : {Cell{0x00, 0x00}, Cell{'#', 0xFF}}) {
-        ScreenMemory screen = filledScreen(before);
+        ScreenMemory screen = filledScreen(before.character, before.attribute);
         uncrunch(GetParam().stream, screen, 0,
                  static_cast<std::uint16_t>(GetParam().stream.size()));
         for (const auto& [row, cell] : frame) {

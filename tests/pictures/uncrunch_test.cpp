@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "pictures/uncrunch.h"
+#include "support/screen_text.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -13,12 +14,7 @@ constexpr std::uint8_t UNTOUCHED_CHARACTER = 0xB0;
 constexpr std::uint8_t UNTOUCHED_ATTRIBUTE = 0x9C;
 
 ScreenMemory untouchedScreen() {
-    ScreenMemory screen;
-    for (std::size_t offset = 0; offset < SCREEN_BYTES; offset += 2) {
-        screen[offset] = UNTOUCHED_CHARACTER;
-        screen[offset + 1] = UNTOUCHED_ATTRIBUTE;
-    }
-    return screen;
+    return filledScreen(UNTOUCHED_CHARACTER, UNTOUCHED_ATTRIBUTE);
 }
 
 // Cells written one after another from a column and row on, as the screen memory runs.

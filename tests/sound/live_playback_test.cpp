@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "measure/pcm_stream.h"
 #include "sound/live_playback.h"
 #include "sound_test_support.h"
 
@@ -16,12 +17,13 @@ constexpr std::int64_t LATENCY = LivePlayback::LATENCY_SAMPLES;
 // block, each rendered when the stream's clock says, events handed over before a block.
 class Callback {
 public:
-    explicit Callback(double streamSpeed = 1.0) : speed_(streamSpeed) {}
+    explicit Callback(double streamSpeed = 1.0, int sampleRateHz = SAMPLE_RATE_HZ)
+        : playback(sampleRateHz), speed_(streamSpeed), sampleRateHz_(sampleRateHz) {}
 
     // The steady time block number `block` is rendered at.
     std::int64_t blockNs(std::int64_t block) const {
         return START_NS + static_cast<std::int64_t>(static_cast<double>(block * BLOCK) *
-                                                    (1e9 / SAMPLE_RATE_HZ) / speed_);
+                                                    (1e9 / sampleRateHz_) / speed_);
     }
     std::int64_t nowNs() const { return blockNs(blocks_) + delayNs_; }
 
@@ -44,6 +46,7 @@ public:
 private:
     static constexpr std::int64_t START_NS = 5'000'000'000;
     double speed_;
+    int sampleRateHz_;
     std::int64_t blocks_ = 0;
     std::int64_t delayNs_ = 0;
     std::vector<SpeakerEvent> events_;
@@ -90,6 +93,32 @@ TEST(LivePlayback, TonesSoundAtTheirScheduleTimesPlusTheLatencyWhateverTheBlocks
               zero + sampleAtMs(10) - (3 * BLOCK + SquareWaveSynth::DELAY_SAMPLES));
 }
 
+// A browser's stream runs at 44.1 kHz, where a millisecond is 44.1 samples: the latency and
+// each schedule time fall on the first sample at or after them.
+TEST(LivePlayback, TonesSoundAtTheirSamplesAtTheStreamsOwnRate) {
+    constexpr int RATE_HZ = 44'100;
+    Callback callback(1.0, RATE_HZ);
+    callback.renderBlocks(3);
+    callback.send(ScheduleOrigin{callback.nowNs()});
+    const std::vector<ScheduledTone> tones = {{0, 81}, {5, 109}, {11, 0}, {37, 550}, {41, 0}};
+    for (const ScheduledTone& tone : tones) {
+        callback.send(tone);
+    }
+    callback.renderBlocks(20);
+
+    const std::int64_t zero = 3 * BLOCK + 1764;
+    EXPECT_EQ(callback.playback.scheduleZeroSample(), zero);
+    SpeakerRenderer renderer(RATE_HZ);
+    for (const ScheduledTone& tone : tones) {
+        renderer.change({zero + sampleAtMs(tone.scheduleMs, RATE_HZ), tone.pitchHz});
+    }
+    std::vector<float> expected(callback.stream.size());
+    renderer.render(expected);
+    EXPECT_EQ(sampleAtMs(37, RATE_HZ), 1632); // 1631.7 samples
+    EXPECT_EQ(callback.stream, pcmOf(expected));
+    EXPECT_EQ(callback.playback.timing().lateChanges, 0);
+}
+
 TEST(LivePlayback, NewOriginPlacesTheFollowingTonesFromItAndTakesTheStreamsClockAfresh) {
     Callback callback;
     callback.send(ScheduleOrigin{callback.nowNs()});
@@ -130,24 +159,6 @@ TEST(LivePlayback, LateToneSoundsAtTheFirstSampleStillOpenAndIsCounted) {
     EXPECT_EQ(callback.playback.timing().leastLeadSamples, LATENCY - open);
 }
 
-// The samples where sound starts after at least a millisecond of silence.
-std::vector<std::int64_t> soundStarts(const std::vector<std::int16_t>& stream) {
-    constexpr auto HALF_PCM = static_cast<int>(HALF_LEVEL * 32767);
-    std::vector<std::int64_t> starts;
-    std::int64_t quiet = 0;
-    for (std::size_t n = 0; n < stream.size(); ++n) {
-        if (std::abs(stream[n]) < HALF_PCM) {
-            ++quiet;
-            continue;
-        }
-        if (quiet >= SAMPLES_PER_MS) {
-            starts.push_back(static_cast<std::int64_t>(n));
-        }
-        quiet = 0;
-    }
-    return starts;
-}
-
 TEST(LivePlayback, StreamClockDriftingFromTheSteadyClockIsRealigned) {
     constexpr double DRIFT = 0.01;
     constexpr std::int64_t SECONDS = 10;
@@ -179,7 +190,7 @@ TEST(LivePlayback, StreamClockDriftingFromTheSteadyClockIsRealigned) {
         const LiveTiming timing = callback.playback.timing();
         EXPECT_GE(timing.realignments, 5);
         EXPECT_EQ(timing.lateChanges, 0);
-        const std::vector<std::int64_t> starts = soundStarts(callback.stream);
+        const std::vector<std::int64_t> starts = soundOnsets(callback.stream);
         ASSERT_EQ(starts.size(), static_cast<std::size_t>(SECONDS * 10));
         for (std::size_t i = 0; i < starts.size(); ++i) {
             // When the start is rendered, against when its schedule time came.

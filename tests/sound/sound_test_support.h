@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-#include "sound/audio_analysis.h"
+#include "measure/audio_analysis.h"
 #include "sound/sound_format.h"
 #include "sound/speaker_renderer.h"
 
@@ -11,9 +11,6 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-// Half the wave's level: edges are found where the wave crosses between -HALF and +HALF,
-// and a sample is sounding when it reaches HALF either way.
-inline constexpr float HALF_LEVEL = SquareWaveSynth::LEVEL / 2;
 // How far from the ideal wave's edge the rendered one may cross zero.
 inline constexpr double EDGE_TOLERANCE_SAMPLES = 0.1;
 

@@ -42,6 +42,25 @@ TEST(SquareWave, SteadyToneHasItsPitchAndTheIdealWavesEdges) {
     }
 }
 
+TEST(SquareWave, AtABrowsersRateToneHasItsPitchAndLevel) {
+    constexpr int RATE_HZ = 44'100;
+    for (const std::uint16_t pitchHz :
+         {std::uint16_t{81}, std::uint16_t{1457}, std::uint16_t{7589}}) {
+        SCOPED_TRACE(pitchHz);
+        SpeakerRenderer renderer(RATE_HZ);
+        renderer.change({0, pitchHz});
+        std::vector<float> sound(RATE_HZ);
+        renderer.render(sound);
+        // The analysis counts in samples of the 48 kHz stream.
+        const double measuredHz =
+            pitchBetween(findEdges(sound, HALF_LEVEL), 0, RATE_HZ) * RATE_HZ / SAMPLE_RATE_HZ;
+        EXPECT_NEAR(measuredHz, pitchHz, 0.005 * pitchHz);
+        const double peak = peakDbfs(sound);
+        EXPECT_LE(peak, -11.5);
+        EXPECT_GE(peak, -14.0);
+    }
+}
+
 TEST(SquareWave, PeaksAtAboutMinus12Dbfs) {
     for (const std::uint16_t pitchHz : PITCHES_HZ) {
         SCOPED_TRACE(pitchHz);

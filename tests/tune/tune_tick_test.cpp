@@ -2,8 +2,8 @@
 #include "console/program_exit.h"
 #include "console/text_console.h"
 #include "hosts/headless/headless_host.h"
+#include "measure/shown_screens.h"
 #include "support/screen_text.h"
-#include "support/shown_screens.h"
 #include "tune/tune_tables.h"
 #include "tune/tune_tick.h"
 

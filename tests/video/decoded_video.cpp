@@ -77,15 +77,15 @@ struct Decoder {
 };
 
 RgbImage toRgb(const AVFrame* frame) {
-    RgbImage image{frame->width, frame->height,
-                   std::vector<std::uint8_t>(static_cast<std::size_t>(frame->width) *
-                                             frame->height * 3)};
+    RgbImage image{
+        frame->width, frame->height,
+        std::vector<std::uint8_t>(static_cast<std::size_t>(frame->width) * frame->height * 3)};
     const auto format = static_cast<AVPixelFormat>(frame->format);
     SwsContext* converter =
         sws_getContext(frame->width, frame->height, format, frame->width, frame->height,
                        AV_PIX_FMT_RGB24, SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-    const bool yuv = !(av_pix_fmt_desc_get(format)->flags & (AV_PIX_FMT_FLAG_RGB |
-                                                              AV_PIX_FMT_FLAG_PAL));
+    const bool yuv =
+        !(av_pix_fmt_desc_get(format)->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL));
     if (yuv) {
         const int space = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
         sws_setColorspaceDetails(converter, sws_getCoefficients(space),
@@ -136,8 +136,8 @@ DecodedFile probeFile(const std::string& path) {
         }
         decoded.width = parameters->width;
         decoded.height = parameters->height;
-        const AVRational aspect = av_guess_sample_aspect_ratio(
-            demuxer.context, demuxer.context->streams[index], nullptr);
+        const AVRational aspect =
+            av_guess_sample_aspect_ratio(demuxer.context, demuxer.context->streams[index], nullptr);
         decoded.aspectNum = aspect.num;
         decoded.aspectDen = aspect.den;
         decoded.colorRange = parameters->color_range;
@@ -146,10 +146,10 @@ DecodedFile probeFile(const std::string& path) {
         decoded.colorTransfer = parameters->color_trc;
         decoded.sampleRate = parameters->sample_rate;
         decoded.initialPadding = parameters->initial_padding;
-        decoded.startSeconds = stream->start_time == AV_NOPTS_VALUE
-                                   ? 0.0
-                                   : static_cast<double>(stream->start_time) *
-                                         av_q2d(stream->time_base);
+        decoded.startSeconds =
+            stream->start_time == AV_NOPTS_VALUE
+                ? 0.0
+                : static_cast<double>(stream->start_time) * av_q2d(stream->time_base);
         file.streams.push_back(decoded);
     }
     AVPacket* packet = av_packet_alloc();
@@ -162,8 +162,7 @@ DecodedFile probeFile(const std::string& path) {
     av_packet_free(&packet);
     for (std::size_t index = 0; index < file.streams.size(); ++index) {
         file.streams[index].durationSeconds =
-            static_cast<double>(ends[index]) *
-            av_q2d(demuxer.context->streams[index]->time_base);
+            static_cast<double>(ends[index]) * av_q2d(demuxer.context->streams[index]->time_base);
     }
     return file;
 }
@@ -208,9 +207,9 @@ std::vector<float> decodedSound(const std::string& path) {
     decoder.decodeAll(demuxer.context, [&](AVFrame* frame) {
         converted.resize(static_cast<std::size_t>(frame->nb_samples));
         auto* out = reinterpret_cast<std::uint8_t*>(converted.data());
-        const int made = swr_convert(resampler, &out, frame->nb_samples,
-                                     const_cast<const std::uint8_t**>(frame->extended_data),
-                                     frame->nb_samples);
+        const int made =
+            swr_convert(resampler, &out, frame->nb_samples,
+                        const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
         // The stream starts where its first frame's time puts it and plays on from there
         // without a gap, as a player plays it against the picture.
         if (!started) {

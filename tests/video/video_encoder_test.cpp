@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "video/decoded_video.h"
-
-#include "sound/audio_analysis.h"
-
 #include "driver/run_intro.h"
+#include "measure/audio_analysis.h"
+#include "measure/shown_screens.h"
 #include "sound/sound_format.h"
 #include "sound/speaker_renderer.h"
-#include "support/shown_screens.h"
+#include "video/decoded_video.h"
 #include "video/video_encoder.h"
 
 #include <cmath>
@@ -29,7 +27,7 @@ struct EncodedRun {
     std::vector<ShownScreen> shows;
     std::vector<ToneChange> tones;
     std::int64_t endMs = 0;
-    StartupScreen startup;
+    ScreenState startup;
 };
 
 EncodedRun encodeRun(const fs::path& path, const VideoSettings& settings, std::int64_t untilMs) {
@@ -43,10 +41,8 @@ EncodedRun encodeRun(const fs::path& path, const VideoSettings& settings, std::i
     host.stopAt(untilMs);
     run.startup = host.startupScreen();
     VideoEncoder encoder(*format, settings, run.startup, descriptor);
-    recordShows(host, run.shows);
-    host.observeShows([&](std::int64_t atMs, const ScreenView& screen) {
-        run.shows.push_back({atMs, screen.memory, screen.cursorColumn, screen.cursorRow,
-                             screen.cursorHidden, screen.textAttr});
+    host.observeShows([&](std::int64_t atMs, const ScreenState& screen) {
+        run.shows.push_back({screen, atMs});
         encoder.show(atMs, screen);
     });
     host.observeTones([&](const ToneChange& change) {
@@ -65,17 +61,14 @@ EncodedRun encodeRun(const fs::path& path, const VideoSettings& settings, std::i
 
 // The image of the screen as it stood at atMs (after every show at or before it), scaled.
 RgbImage expectedImage(const EncodedRun& run, double atMs, int scale) {
-    ScreenMemory memory = run.startup.memory;
-    std::optional<CursorCell> cursor = CursorCell{run.startup.cursorColumn, run.startup.cursorRow};
+    ScreenState screen = run.startup;
     for (const ShownScreen& show : run.shows) {
         if (static_cast<double>(show.atMs) > atMs) {
             break;
         }
-        memory = show.memory;
-        cursor = show.cursorHidden ? std::nullopt
-                                   : std::optional(CursorCell{show.cursorColumn, show.cursorRow});
+        screen = show;
     }
-    const RgbImage image = renderScreen(memory, cursor);
+    const RgbImage image = renderScreen(screen);
     RgbImage scaled{image.widthPx * scale, image.heightPx * scale,
                     std::vector<std::uint8_t>(image.rgb.size() * static_cast<std::size_t>(scale) *
                                               static_cast<std::size_t>(scale))};
@@ -92,30 +85,40 @@ RgbImage expectedImage(const EncodedRun& run, double atMs, int scale) {
     return scaled;
 }
 
-// How far a decoded picture is from the expected one: the share of its pixels off by more
-// than a lossy codec's tolerance on any channel, and the largest difference.
+// How far a decoded picture is from the expected one: the largest difference on any
+// channel, and the share of pixels off by more than a lossy codec's tolerance in the cell
+// of the screen that has the most of them.
 struct PictureDifference {
-    double shareOff = 0.0;
     int largest = 0;
+    double worstCellShareOff = 0.0;
 };
 
 constexpr int LOSSY_TOLERANCE = 24;
 // How far from the ideal wave's crossing a lossy codec's may lie.
 constexpr double LOSSY_EDGE_SAMPLES = 1.0;
 
-PictureDifference differenceOf(const RgbImage& decoded, const RgbImage& expected) {
+PictureDifference differenceOf(const RgbImage& decoded, const RgbImage& expected, int scale) {
     PictureDifference difference;
-    std::size_t off = 0;
-    for (std::size_t at = 0; at < expected.rgb.size(); at += 3) {
-        int largest = 0;
-        for (std::size_t channel = 0; channel < 3; ++channel) {
-            largest = std::max(largest, std::abs(int{decoded.rgb[at + channel]} -
-                                                 int{expected.rgb[at + channel]}));
+    std::vector<int> offInCell(static_cast<std::size_t>(SCREEN_COLUMNS * SCREEN_ROWS), 0);
+    for (int y = 0; y < expected.heightPx; ++y) {
+        for (int x = 0; x < expected.widthPx; ++x) {
+            const std::size_t at = (static_cast<std::size_t>(y) * expected.widthPx + x) * 3;
+            int largest = 0;
+            for (std::size_t channel = 0; channel < 3; ++channel) {
+                largest = std::max(largest, std::abs(int{decoded.rgb[at + channel]} -
+                                                     int{expected.rgb[at + channel]}));
+            }
+            difference.largest = std::max(difference.largest, largest);
+            if (largest > LOSSY_TOLERANCE) {
+                const int cell =
+                    y / (CELL_HEIGHT_PX * scale) * SCREEN_COLUMNS + x / (CELL_WIDTH_PX * scale);
+                ++offInCell[static_cast<std::size_t>(cell)];
+            }
         }
-        off += largest > LOSSY_TOLERANCE ? 1 : 0;
-        difference.largest = std::max(difference.largest, largest);
     }
-    difference.shareOff = static_cast<double>(off) / static_cast<double>(expected.rgb.size() / 3);
+    const int cellPixels = CELL_WIDTH_PX * CELL_HEIGHT_PX * scale * scale;
+    difference.worstCellShareOff =
+        static_cast<double>(*std::max_element(offInCell.begin(), offInCell.end())) / cellPixels;
     return difference;
 }
 
@@ -130,10 +133,14 @@ struct FormatCase {
     const char* name;
     VideoSettings settings;
     const char* videoCodec;
-    const char* audioCodec; // empty for none
+    const char* audioCodec;  // empty for none
     const char* pixelFormat; // as the decoder gives it
     bool lossless;
 };
+
+void PrintTo(const FormatCase& format, std::ostream* out) {
+    *out << format.name;
+}
 
 class VideoFile : public ::testing::TestWithParam<FormatCase> {
 protected:
@@ -167,8 +174,8 @@ TEST_P(VideoFile, HoldsTheRunsStreamsAtFourToThreeFromTimeZero) {
     // The display aspect: width x pixel aspect against height is 4 : 3. Matroska holds
     // the display width in whole pixels, and a GIF the pixel aspect in 64ths (47 for 20/27).
     ASSERT_GT(video->aspectDen, 0);
-    const double displayAspect = video->width * video->aspectNum /
-                                 static_cast<double>(video->height * video->aspectDen);
+    const double displayAspect =
+        video->width * video->aspectNum / static_cast<double>(video->height * video->aspectDen);
     EXPECT_NEAR(displayAspect, 4.0 / 3.0, aspectTolerance(file.container));
     EXPECT_NEAR(video->startSeconds, 0.0, 1e-3);
     const int fps = format.settings.fps.value_or(videoFormatFor(format.name)->defaultFps);
@@ -190,7 +197,8 @@ TEST_P(VideoFile, HoldsTheRunsStreamsAtFourToThreeFromTimeZero) {
     EXPECT_EQ(audio->sampleRate, 48'000);
     // The first sound after the decoder's pre-skip plays with the first picture, within a
     // tick of the container's clock.
-    const double tickSeconds = file.container.find("matroska") != std::string::npos ? 1e-3 : 1.0 / 48'000;
+    const double tickSeconds =
+        file.container.find("matroska") != std::string::npos ? 1e-3 : 1.0 / 48'000;
     EXPECT_NEAR(audio->startSeconds + audio->initialPadding / 48'000.0, 0.0, tickSeconds);
     // A lossy codec ends on a whole frame of its own, up to 1,024 samples later.
     EXPECT_NEAR(audio->durationSeconds, static_cast<double>(run.endMs) / 1000,
@@ -201,35 +209,39 @@ TEST_P(VideoFile, EachFrameHoldsTheScreenAsItStoodAtTheFramesTime) {
     const FormatCase& format = GetParam();
     const fs::path path = directory / format.name;
     const EncodedRun run = encodeRun(path, format.settings, RUN_MS);
-    // Every 97 ms, so the times fall at all places between the frames.
-    std::vector<double> atSeconds;
-    for (std::int64_t atMs = 5; atMs < run.endMs; atMs += 97) {
-        atSeconds.push_back(static_cast<double>(atMs) / 1000);
-    }
-    const std::vector<RgbImage> pictures = picturesAt(path.string(), atSeconds);
-    ASSERT_EQ(pictures.size(), atSeconds.size());
     const VideoFormat videoFormat = *videoFormatFor(format.name);
     std::optional<int> fps = format.settings.fps;
     if (!fps && videoFormat.fixedRate) {
         fps = videoFormat.defaultFps;
     }
+    // Every 97 ms, so that the frames looked at fall at all places of the run; a frame is
+    // looked at in its middle, away from the container's rounding of its start.
+    std::vector<double> atSeconds;
+    std::vector<double> frameMs;
+    for (std::int64_t atMs = 5; atMs < run.endMs - 20; atMs += 97) {
+        // A fixed rate shows frame k from k / fps on; the other carries each screen from
+        // its own millisecond.
+        const double startMs =
+            fps ? std::floor(static_cast<double>(atMs) * *fps / 1000) * 1000 / *fps
+                : static_cast<double>(atMs);
+        frameMs.push_back(startMs);
+        atSeconds.push_back((startMs + (fps ? 500.0 / *fps : 0.5)) / 1000);
+    }
+    const std::vector<RgbImage> pictures = picturesAt(path.string(), atSeconds);
+    ASSERT_EQ(pictures.size(), atSeconds.size());
     if (videoFormat.palette) {
         ASSERT_EQ(100 % *fps, 0) << "the test needs the frames on whole hundredths";
     }
     for (std::size_t index = 0; index < atSeconds.size(); ++index) {
-        // A fixed rate shows frame k from k / fps on; the other carries each screen from
-        // its own millisecond.
-        const double frameMs =
-            fps ? std::floor(atSeconds[index] * *fps + 1e-9) * 1000.0 / *fps : atSeconds[index] * 1000;
-        const RgbImage expected = expectedImage(run, frameMs, format.settings.scale);
+        const RgbImage expected = expectedImage(run, frameMs[index], format.settings.scale);
         const RgbImage& decoded = pictures[index];
         ASSERT_EQ(decoded.widthPx, expected.widthPx);
         ASSERT_EQ(decoded.heightPx, expected.heightPx);
-        const PictureDifference difference = differenceOf(decoded, expected);
+        const PictureDifference difference = differenceOf(decoded, expected, format.settings.scale);
         if (format.lossless) {
             EXPECT_EQ(difference.largest, 0) << "at " << atSeconds[index] << " s";
         } else {
-            EXPECT_LT(difference.shareOff, 0.002) << "at " << atSeconds[index] << " s";
+            EXPECT_LT(difference.worstCellShareOff, 0.05) << "at " << atSeconds[index] << " s";
         }
     }
 }

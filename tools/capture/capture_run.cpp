@@ -10,33 +10,25 @@
 
 namespace {
 
-ScreenSnapshot snapshotOf(const ScreenView& screen) {
-    return ScreenSnapshot{screen.memory, screen.cursorColumn, screen.cursorRow, screen.textAttr,
-                          screen.cursorHidden};
-}
-
 // Hands each requested time the screen as it stands then: after every write scheduled at
 // or before it. Writes scheduled at a time all come before the wait that leaves it, so
 // the screen shown at atMs holds until the next show at a later time.
 class SnapshotTaker {
 public:
-    SnapshotTaker(const std::vector<std::int64_t>& atMs, const StartupScreen& startup)
-        : atMs_(atMs), snapshots_(atMs.size()), order_(atMs.size()) {
+    SnapshotTaker(const std::vector<std::int64_t>& atMs, const ScreenState& startup)
+        : atMs_(atMs), snapshots_(atMs.size()), order_(atMs.size()), latest_(startup) {
         std::iota(order_.begin(), order_.end(), std::size_t{0});
         std::stable_sort(order_.begin(), order_.end(),
                          [&](std::size_t a, std::size_t b) { return atMs_[a] < atMs_[b]; });
-        latest_.memory = startup.memory;
-        latest_.cursorColumn = startup.cursorColumn;
-        latest_.cursorRow = startup.cursorRow;
     }
 
-    void onShow(std::int64_t nowMs, const ScreenView& screen) {
+    void onShow(std::int64_t nowMs, const ScreenState& screen) {
         takeBefore(nowMs);
-        latest_ = snapshotOf(screen);
+        latest_ = screen;
     }
 
     // The run is over at endMs: every time still waiting gets the last screen.
-    std::vector<ScreenSnapshot> finish() {
+    std::vector<ScreenState> finish() {
         for (; next_ < order_.size(); ++next_) {
             snapshots_[order_[next_]] = latest_;
         }
@@ -51,10 +43,10 @@ private:
     }
 
     const std::vector<std::int64_t>& atMs_;
-    std::vector<ScreenSnapshot> snapshots_;
+    std::vector<ScreenState> snapshots_;
     std::vector<std::size_t> order_;
     std::size_t next_ = 0;
-    ScreenSnapshot latest_;
+    ScreenState latest_;
 };
 
 } // namespace
@@ -73,7 +65,7 @@ CaptureResult runCapture(const CaptureRequest& request) {
     }
     SnapshotTaker taker(request.snapshotAtMs, host.startupScreen());
     host.observeShows(
-        [&taker](std::int64_t nowMs, const ScreenView& screen) { taker.onShow(nowMs, screen); });
+        [&taker](std::int64_t nowMs, const ScreenState& screen) { taker.onShow(nowMs, screen); });
 
     CaptureResult result;
     try {
@@ -90,12 +82,12 @@ CaptureResult runCapture(const CaptureRequest& request) {
     return result;
 }
 
-std::vector<std::uint8_t> dumpBytes(const ScreenSnapshot& snapshot) {
-    std::vector<std::uint8_t> bytes(snapshot.memory.begin(), snapshot.memory.end());
-    bytes.push_back(static_cast<std::uint8_t>(snapshot.cursorColumn));
-    bytes.push_back(static_cast<std::uint8_t>(snapshot.cursorRow));
-    bytes.push_back(snapshot.textAttr);
-    bytes.push_back(snapshot.cursorHidden ? 1 : 0);
+std::vector<std::uint8_t> dumpBytes(const ScreenState& screen) {
+    std::vector<std::uint8_t> bytes(screen.cells.begin(), screen.cells.end());
+    bytes.push_back(static_cast<std::uint8_t>(screen.cursorColumn));
+    bytes.push_back(static_cast<std::uint8_t>(screen.cursorRow));
+    bytes.push_back(screen.textAttr);
+    bytes.push_back(screen.cursorHidden ? 1 : 0);
     return bytes;
 }
 

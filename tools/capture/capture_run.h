@@ -9,15 +9,6 @@
 #include <string>
 #include <vector>
 
-// The screen at one moment, as the capture tool writes it.
-struct ScreenSnapshot {
-    ScreenMemory memory{};
-    int cursorColumn = 1;
-    int cursorRow = 1;
-    std::uint8_t textAttr = 0;
-    bool cursorHidden = false;
-};
-
 struct CaptureRequest {
     std::optional<std::int64_t> untilMs;
     std::vector<std::int64_t> keyAtMs;
@@ -32,7 +23,7 @@ struct CaptureResult {
     bool programEnded = false; // otherwise the run was stopped at untilMs
     int exitCode = 0;
     std::int64_t endMs = 0;
-    std::vector<ScreenSnapshot> snapshots; // one for each of snapshotAtMs, in that order
+    std::vector<ScreenState> snapshots; // one for each of snapshotAtMs, in that order
     std::vector<ToneChange> tones;
 };
 
@@ -40,6 +31,6 @@ struct CaptureResult {
 CaptureResult runCapture(const CaptureRequest& request);
 
 // The 4,004-byte dump: screen memory, cursor column and row, TextAttr, cursor hidden.
-std::vector<std::uint8_t> dumpBytes(const ScreenSnapshot& snapshot);
+std::vector<std::uint8_t> dumpBytes(const ScreenState& screen);
 // One speaker change a line: "MS HZ" or "MS off".
 std::string tonesText(const std::vector<ToneChange>& tones);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-// The glyph of a shade (176..178) or block element (219..223) of code page 437, drawn as the
-// VGA draws them; nothing for any other code.
+// The glyph of a code where Debian's console font departs from the VGA's ROM font, drawn as
+// the ROM has it: 45 '-', 48 '0', 64 '@' and 244 (the integral's top); nothing for any other
+// code.
 std::optional<Glyph> drawnGlyph(std::uint8_t code);

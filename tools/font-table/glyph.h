@@ -3,9 +3,8 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 
 // An 8 x 16 glyph, one byte a scan line from the top, the leftmost pixel in the high bit.
 using Glyph = std::array<std::uint8_t, 16>;
-// Glyphs of a font by the Unicode character they show.
-using GlyphsByCodePoint = std::map<char32_t, Glyph>;
+// A glyph for each of the 256 codes of code page 437, in code order.
+using CodePageFont = std::array<Glyph, 256>;

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Makes the screen renderer's font table: a glyph for each of the 256 code page 437 codes,
-// the shades and block elements drawn exactly, the rest from the console's VGA font and,
-// for the symbols that font lacks, from GNU Unifont.
-#include "console/cp437.h"
+// from the Linux console's VGA font but for the few codes where that font departs from the
+// VGA's ROM, which are drawn by code.
 #include "drawn_glyphs.h"
 #include "psf_font.h"
-#include "unifont_hex.h"
 
 #include <fstream>
 #include <iomanip>
@@ -13,20 +11,6 @@
 #include <sstream>
 
 namespace {
-
-Glyph glyphOf(int code, const GlyphsByCodePoint& vga, const GlyphsByCodePoint& unifont) {
-    const char32_t codePoint = CP437_TO_UNICODE[static_cast<std::size_t>(code)];
-    if (const std::optional<Glyph> drawn = drawnGlyph(static_cast<std::uint8_t>(code))) {
-        return *drawn;
-    }
-    if (const auto found = vga.find(codePoint); found != vga.end()) {
-        return found->second;
-    }
-    if (const auto found = unifont.find(codePoint); found != unifont.end()) {
-        return found->second;
-    }
-    throw std::runtime_error("no glyph for code " + std::to_string(code));
-}
 
 std::string hexByte(std::uint8_t value) {
     std::ostringstream text;
@@ -37,19 +21,18 @@ std::string hexByte(std::uint8_t value) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: font-table HEADER VGA_PSF_FONT UNIFONT_HEX\n";
+    if (argc != 3) {
+        std::cerr << "usage: font-table HEADER VGA_PSF_FONT\n";
         return 2;
     }
     try {
-        const GlyphsByCodePoint vga = readPsfGlyphs(argv[2]);
-        const GlyphsByCodePoint unifont = readUnifontHexGlyphs(argv[3]);
+        const CodePageFont console = readPsfGlyphs(argv[2]);
         std::ostringstream text;
-        text << "#pragma once\n\n// Made by font-table; see the README for the fonts it reads.\n\n"
+        text << "#pragma once\n\n// Made by font-table; see the README for the font it reads.\n\n"
                 "#include <array>\n#include <cstdint>\n\n"
                 "inline constexpr std::array<std::array<std::uint8_t, 16>, 256> VGA_FONT{{\n";
-        for (int code = 0; code < 256; ++code) {
-            const Glyph glyph = glyphOf(code, vga, unifont);
+        for (std::size_t code = 0; code < console.size(); ++code) {
+            const Glyph glyph = drawnGlyph(static_cast<std::uint8_t>(code)).value_or(console[code]);
             text << "    {";
             for (std::size_t line = 0; line < glyph.size(); ++line) {
                 text << (line == 0 ? "" : ", ") << hexByte(glyph[line]);

@@ -5,6 +5,7 @@
 
 #include <string>
 
-// The 8 x 16 glyphs of a version 1 PC screen font with a Unicode table, as the Linux console
-// keeps them; the file may be gzip-compressed. Throws std::runtime_error.
-GlyphsByCodePoint readPsfGlyphs(const std::string& path);
+// The 256 glyphs of an 8 x 16 version 1 PC screen font, in the order the font keeps them
+// (for a code page 437 font, the order of the codes); the file may be gzip-compressed. Its
+// Unicode table, if any, is not read. Throws std::runtime_error.
+CodePageFont readPsfGlyphs(const std::string& path);

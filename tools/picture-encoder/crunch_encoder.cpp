@@ -1,23 +1,21 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "crunch_encoder.h"
 
+#include "console/attribute.h"
+#include "pictures/crunched_code.h"
+
 #include <algorithm>
 #include <array>
 
 namespace {
 
-constexpr std::uint8_t FIRST_BACKGROUND_CODE = 16;
-constexpr std::uint8_t NEXT_ROW = 24;
-constexpr std::uint8_t BLANK_RUN = 25;
-constexpr std::uint8_t CHARACTER_RUN = 26;
-constexpr std::uint8_t FIRST_SINGLE_CHARACTER = 27;
-constexpr std::size_t LONGEST_RUN = 256;
+constexpr std::size_t LONGEST_RUN = CRUNCHED_LONGEST_RUN;
 constexpr std::uint8_t BLANK = ' ';
 
 // White lower half blocks, a light grey band, dark grey upper half blocks: a raised band.
 constexpr std::array<std::uint8_t, 16> TOP_FRAME{15, 16, 26, 79, 220, 24, 23,  25,
                                                  79, 24, 8,  16, 26,  79, 223, 24};
-static_assert(TOP_FRAME.back() == NEXT_ROW);
+static_assert(TOP_FRAME.back() == CRUNCHED_NEXT_ROW);
 constexpr std::uint8_t FRAME_WHITE = 15;
 constexpr std::uint8_t FRAME_LEFT_ATTRIBUTE = 8;
 
@@ -26,11 +24,12 @@ public:
     explicit StreamWriter(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
 
     void setAttribute(std::uint8_t attribute) {
-        if ((attribute & 0x0F) != (attribute_ & 0x0F)) {
-            bytes_.push_back(static_cast<std::uint8_t>(attribute & 0x0F));
+        if (foregroundOf(attribute) != foregroundOf(attribute_)) {
+            bytes_.push_back(static_cast<std::uint8_t>(foregroundOf(attribute)));
         }
-        if ((attribute & 0x70) != (attribute_ & 0x70)) {
-            bytes_.push_back(static_cast<std::uint8_t>(FIRST_BACKGROUND_CODE + (attribute >> 4)));
+        if (backgroundOf(attribute) != backgroundOf(attribute_)) {
+            bytes_.push_back(
+                static_cast<std::uint8_t>(CRUNCHED_FIRST_BACKGROUND + backgroundOf(attribute)));
         }
         attribute_ = attribute;
     }
@@ -41,16 +40,16 @@ public:
             count -= cells;
             const auto countByte = static_cast<std::uint8_t>(cells - 1);
             if (character == BLANK && cells >= 3) {
-                bytes_.insert(bytes_.end(), {BLANK_RUN, countByte});
-            } else if (character < FIRST_SINGLE_CHARACTER || cells >= 4) {
-                bytes_.insert(bytes_.end(), {CHARACTER_RUN, countByte, character});
+                bytes_.insert(bytes_.end(), {CRUNCHED_BLANK_RUN, countByte});
+            } else if (character < CRUNCHED_FIRST_CHARACTER || cells >= 4) {
+                bytes_.insert(bytes_.end(), {CRUNCHED_CHARACTER_RUN, countByte, character});
             } else {
                 bytes_.insert(bytes_.end(), cells, character);
             }
         }
     }
 
-    void nextRow() { bytes_.push_back(NEXT_ROW); }
+    void nextRow() { bytes_.push_back(CRUNCHED_NEXT_ROW); }
     std::uint8_t attribute() const { return attribute_; }
 
 private:
@@ -76,7 +75,7 @@ std::vector<std::uint8_t> crunchPicture(const PictureArt& art) {
     // The bottom frame repeats the top one, less its black background code when the
     // artwork has left the background black.
     bytes.push_back(FRAME_WHITE);
-    const bool blackBackground = (writer.attribute() & 0x70) == 0;
+    const bool blackBackground = backgroundOf(writer.attribute()) == 0;
     bytes.insert(bytes.end(), TOP_FRAME.begin() + (blackBackground ? 2 : 1), TOP_FRAME.end());
     return bytes;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "picture_art.h"
 
+#include "console/screen_memory.h"
+
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -9,7 +11,6 @@
 
 namespace {
 
-constexpr int SCREEN_COLUMNS = 80;
 constexpr char REPEAT_COLOUR = '.';
 
 // The block elements an artwork may use, in UTF-8 and in code page 437.
@@ -134,7 +135,7 @@ PictureArt parsePictureArt(std::string_view text) {
         const Line& colourLine = lines[*coloursAt + static_cast<std::size_t>(row)];
         std::vector<std::uint8_t> characters = decodeCharacters(characterLine);
         const std::string& colours = colourLine.text;
-        if (colours.size() > SCREEN_COLUMNS) {
+        if (colours.size() > static_cast<std::size_t>(SCREEN_COLUMNS)) {
             throw ArtError(colourLine.number, "a row holds at most 80 cells");
         }
         if (characters.size() > colours.size()) {

@@ -3,6 +3,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
+
+inline constexpr std::int64_t NS_PER_MS = 1'000'000;
+inline constexpr std::int64_t NS_PER_S = 1'000'000'000;
 
 // Nanoseconds on the steady clock, the one the schedule and the speaker are laid on.
 inline std::int64_t monotonicNs() {
@@ -11,6 +15,7 @@ inline std::int64_t monotonicNs() {
         .count();
 }
 
-inline std::chrono::steady_clock::time_point steadyTimeAt(std::int64_t clockNs) {
-    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(clockNs));
+// Nanoseconds, a span or a point on the steady clock, as the system's calls take them.
+inline timespec timespecOfNs(std::int64_t ns) {
+    return {static_cast<std::time_t>(ns / NS_PER_S), static_cast<long>(ns % NS_PER_S)};
 }

@@ -3,17 +3,7 @@
 
 void PendingKeys::deliverTo(KeyboardQueue& keyboard) {
     for (const ConsoleKey& key : keys_) {
-        switch (key.kind) {
-        case ConsoleKey::Kind::Character:
-            keyboard.pushKey(key.code);
-            break;
-        case ConsoleKey::Kind::Extended:
-            keyboard.pushExtendedKey(key.code);
-            break;
-        case ConsoleKey::Kind::Break:
-            keyboard.pushBreak();
-            break;
-        }
+        keyboard.push(key);
     }
     keys_.clear();
 }

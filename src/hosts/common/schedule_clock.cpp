@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/common/schedule_clock.h"
 
-namespace {
-
-constexpr std::int64_t NS_PER_MS = 1'000'000;
-
-} // namespace
+#include "hosts/common/monotonic_clock.h"
 
 std::int64_t ScheduleClock::deadlineNs(std::int64_t scheduleMs, std::int64_t nowNs) {
     const std::int64_t deadline = originNs_ + scheduleMs * NS_PER_MS;

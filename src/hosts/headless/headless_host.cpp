@@ -8,29 +8,29 @@
 
 HeadlessHost::HeadlessHost() : startup_(blankGreyScreen()) {}
 
-HeadlessHost::HeadlessHost(const StartupScreen& startup) : startup_(startup) {}
+HeadlessHost::HeadlessHost(const ScreenState& startup) : startup_(startup) {}
 
 void HeadlessHost::pressKeyAt(std::int64_t atMs, std::uint8_t character) {
-    script({atMs, InputKind::Key, character});
+    keyAt(atMs, ConsoleKey::character(character));
 }
 
 void HeadlessHost::pressExtendedKeyAt(std::int64_t atMs, std::uint8_t scanCode) {
-    script({atMs, InputKind::ExtendedKey, scanCode});
+    keyAt(atMs, ConsoleKey::extended(scanCode));
 }
 
 void HeadlessHost::breakAt(std::int64_t atMs) {
-    script({atMs, InputKind::Break, 0});
+    keyAt(atMs, ConsoleKey::ctrlBreak());
 }
 
-void HeadlessHost::script(const ScriptedInput& input) {
-    // Inputs at the same time keep the order they were scripted in.
-    const auto later = std::upper_bound(
-        inputs_.begin(), inputs_.end(), input.atMs,
-        [](std::int64_t atMs, const ScriptedInput& other) { return atMs >= other.atMs; });
-    inputs_.insert(later, input);
+void HeadlessHost::keyAt(std::int64_t atMs, const ConsoleKey& key) {
+    // Keys at the same time keep the order they were scripted in.
+    const auto later =
+        std::upper_bound(keys_.begin(), keys_.end(), atMs,
+                         [](std::int64_t at, const TimedKey& other) { return at >= other.atMs; });
+    keys_.insert(later, TimedKey{atMs, key});
 }
 
-void HeadlessHost::show(const ScreenView& screen) {
+void HeadlessHost::show(const ScreenState& screen) {
     if (observer_) {
         observer_(nowMs_, screen);
     }
@@ -49,31 +49,20 @@ void HeadlessHost::advanceTo(std::int64_t scheduleMs) {
 }
 
 void HeadlessHost::collectInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) {
-    while (!inputs_.empty() && inputs_.back().atMs <= scheduleMs) {
-        const ScriptedInput input = inputs_.back();
-        inputs_.pop_back();
-        switch (input.kind) {
-        case InputKind::Key:
-            keyboard.pushKey(input.code);
-            break;
-        case InputKind::ExtendedKey:
-            keyboard.pushExtendedKey(input.code);
-            break;
-        case InputKind::Break:
-            keyboard.pushBreak();
-            break;
-        }
+    while (!keys_.empty() && keys_.back().atMs <= scheduleMs) {
+        keyboard.push(keys_.back().key);
+        keys_.pop_back();
     }
 }
 
 std::int64_t HeadlessHost::waitForInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) {
-    if (inputs_.empty()) {
+    if (keys_.empty()) {
         if (stopAtMs_) {
             advanceTo(*stopAtMs_ + 1);
         }
         throw std::logic_error("the program waits for a key and none is scripted");
     }
-    const std::int64_t arrivalMs = std::max(scheduleMs, inputs_.back().atMs);
+    const std::int64_t arrivalMs = std::max(scheduleMs, keys_.back().atMs);
     advanceTo(arrivalMs);
     collectInput(arrivalMs, keyboard);
     return arrivalMs;

@@ -26,17 +26,18 @@ struct RunStopped {
 // screen each time the program shows it.
 class HeadlessHost final : public ConsoleHost {
 public:
-    using ShowObserver = std::function<void(std::int64_t atMs, const ScreenView& screen)>;
+    using ShowObserver = std::function<void(std::int64_t atMs, const ScreenState& screen)>;
     using ToneObserver = std::function<void(const ToneChange& change)>;
 
     // Light grey blanks on black with the cursor on column 1 of row 25, as a PC's screen
     // stands after a command.
     HeadlessHost();
-    explicit HeadlessHost(const StartupScreen& startup);
+    explicit HeadlessHost(const ScreenState& startup);
 
     void pressKeyAt(std::int64_t atMs, std::uint8_t character = ' ');
     void pressExtendedKeyAt(std::int64_t atMs, std::uint8_t scanCode);
     void breakAt(std::int64_t atMs);
+    void keyAt(std::int64_t atMs, const ConsoleKey& key);
     void setTimeOfDay(const TimeOfDay& time) { timeOfDay_ = time; }
     // A wait past atMs throws RunStopped, with the clock at atMs.
     void stopAt(std::int64_t atMs) { stopAtMs_ = atMs; }
@@ -47,8 +48,8 @@ public:
     const std::vector<ToneChange>& tones() const { return tones_; }
     std::int64_t nowMs() const { return nowMs_; }
 
-    StartupScreen startupScreen() override { return startup_; }
-    void show(const ScreenView& screen) override;
+    ScreenState startupScreen() override { return startup_; }
+    void show(const ScreenState& screen) override;
     void waitUntil(std::int64_t scheduleMs) override;
     void collectInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) override;
     std::int64_t waitForInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) override;
@@ -56,19 +57,16 @@ public:
     TimeOfDay timeOfDay() override { return timeOfDay_; }
 
 private:
-    enum class InputKind { Key, ExtendedKey, Break };
-    struct ScriptedInput {
+    struct TimedKey {
         std::int64_t atMs;
-        InputKind kind;
-        std::uint8_t code;
+        ConsoleKey key;
     };
 
-    void script(const ScriptedInput& input);
     void advanceTo(std::int64_t scheduleMs);
 
-    StartupScreen startup_;
+    ScreenState startup_;
     TimeOfDay timeOfDay_{};
-    std::vector<ScriptedInput> inputs_; // sorted by time, earliest last
+    std::vector<TimedKey> keys_; // sorted by time, earliest last
     std::vector<ToneChange> tones_;
     std::optional<std::int64_t> stopAtMs_;
     ShowObserver observer_;

@@ -69,8 +69,8 @@ SdlSpeaker::~SdlSpeaker() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlSpeaker::setScheduleOrigin(std::chrono::steady_clock::time_point scheduleZero) {
-    send(ScheduleOrigin{steadyNs(scheduleZero)});
+void SdlSpeaker::setScheduleOrigin(std::int64_t scheduleZeroNs) {
+    send(ScheduleOrigin{scheduleZeroNs});
 }
 
 void SdlSpeaker::setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) {

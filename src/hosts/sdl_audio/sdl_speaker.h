@@ -4,6 +4,7 @@
 #include "sound/live_playback.h"
 #include "sound/speaker_output.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -27,7 +28,7 @@ public:
     SdlSpeaker(const SdlSpeaker&) = delete;
     SdlSpeaker& operator=(const SdlSpeaker&) = delete;
 
-    void setScheduleOrigin(std::chrono::steady_clock::time_point scheduleZero) override;
+    void setScheduleOrigin(std::int64_t scheduleZeroNs) override;
     void setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) override;
 
     // Why there is no sound, or nothing while there is.

@@ -2,7 +2,7 @@
 #include "hosts/terminal/frame_writer.h"
 
 #include "console/cp437.h"
-#include "hosts/terminal/utf8.h"
+#include "hosts/common/utf8.h"
 
 #include <algorithm>
 
@@ -71,7 +71,7 @@ void FrameWriter::invalidate() {
     cursorVisible_.reset();
 }
 
-std::string FrameWriter::update(const ConsoleFrame& frame, TerminalSize size) {
+std::string FrameWriter::update(const ScreenState& frame, TerminalSize size) {
     if (size != size_) {
         invalidate();
         size_ = size;
@@ -177,7 +177,7 @@ void FrameWriter::moveTo(std::string& out, Position target) {
     cursor_ = target;
 }
 
-void FrameWriter::placeCursor(std::string& out, const ConsoleFrame& frame) {
+void FrameWriter::placeCursor(std::string& out, const ScreenState& frame) {
     if (frame.cursorHidden) {
         if (cursorVisible_ != false) {
             beginUpdate(out);

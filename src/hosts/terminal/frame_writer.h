@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-#include "console/screen_memory.h"
+#include "console/screen_state.h"
 #include "hosts/terminal/color_sequences.h"
 #include "hosts/terminal/terminal_size.h"
 
@@ -10,20 +10,12 @@
 #include <string>
 #include <string_view>
 
-// The console as the terminal is to show it.
-struct ConsoleFrame {
-    ScreenMemory cells{};
-    int cursorColumn = 1;
-    int cursorRow = 1;
-    bool cursorHidden = false;
-};
-
 // DEC private mode 2026: the terminal holds what follows back until the end mark and then
 // shows it at once. Terminals without it ignore both marks.
 inline constexpr std::string_view SYNC_BEGIN = "\x1b[?2026h";
 inline constexpr std::string_view SYNC_END = "\x1b[?2026l";
 
-// Turns console frames into what a terminal needs to show them. It keeps what the terminal
+// Turns the console's screens into what a terminal needs to show them. It keeps what the terminal
 // shows and writes only cells that changed, moving the cursor only where the next changed
 // cell is not the one the cursor stands on and naming a colour only where it changes.
 // The console sits centred on a larger terminal; a smaller one gets a notice instead.
@@ -33,7 +25,7 @@ public:
 
     // The bytes that bring a terminal of this size from what it shows to the frame, in
     // one synchronized update; empty when there is nothing to change.
-    std::string update(const ConsoleFrame& frame, TerminalSize size);
+    std::string update(const ScreenState& frame, TerminalSize size);
     // What the terminal shows is not known any more (it was resized, or given back to the
     // shell for a while): the next update draws everything.
     void invalidate();
@@ -51,7 +43,7 @@ private:
     void beginUpdate(std::string& out);
     void beginCells(std::string& out);
     void moveTo(std::string& out, Position target);
-    void placeCursor(std::string& out, const ConsoleFrame& frame);
+    void placeCursor(std::string& out, const ScreenState& frame);
 
     ColorMode mode_;
     Shown shown_ = Shown::Unknown;

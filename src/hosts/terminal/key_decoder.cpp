@@ -2,6 +2,7 @@
 #include "hosts/terminal/key_decoder.h"
 
 #include "console/cp437.h"
+#include "hosts/common/utf8.h"
 
 #include <array>
 #include <string_view>
@@ -18,17 +19,12 @@ constexpr std::uint8_t UNKNOWN_CHARACTER = '?';
 // No key sends a longer sequence; a longer one is noise and is dropped.
 constexpr std::size_t LONGEST_SEQUENCE = 32;
 
-KeyEvent character(std::uint8_t code) {
-    return {KeyEvent::Kind::Character, code};
+TerminalKey character(std::uint8_t code) {
+    return ConsoleKey::character(code);
 }
 
-KeyEvent extended(std::uint8_t scanCode) {
-    return {KeyEvent::Kind::Extended, scanCode};
-}
-
-constexpr std::uint8_t functionKey(int number) {
-    return number <= 10 ? static_cast<std::uint8_t>(scan_code::F1 + number - 1)
-                        : static_cast<std::uint8_t>(scan_code::F11 + number - 11);
+TerminalKey extended(std::uint8_t scanCode) {
+    return ConsoleKey::extended(scanCode);
 }
 
 // The key of a final letter after CSI or SS3, shared by both forms; 0 for none.
@@ -50,7 +46,7 @@ std::uint8_t letterKey(char final) {
     case 'Q':
     case 'R':
     case 'S':
-        return functionKey(final - 'P' + 1);
+        return scan_code::functionKey(final - 'P' + 1);
     case 'Z':
         return scan_code::SHIFT_TAB;
     default:
@@ -72,26 +68,26 @@ constexpr std::array<std::uint8_t, 25> TILDE_KEYS = {
     scan_code::END,  // 8 (rxvt)
     0,
     0,
-    functionKey(1), // 11
-    functionKey(2),
-    functionKey(3),
-    functionKey(4),
-    functionKey(5), // 15
+    scan_code::functionKey(1), // 11
+    scan_code::functionKey(2),
+    scan_code::functionKey(3),
+    scan_code::functionKey(4),
+    scan_code::functionKey(5), // 15
     0,
-    functionKey(6), // 17
-    functionKey(7),
-    functionKey(8),
-    functionKey(9),
-    functionKey(10), // 21
+    scan_code::functionKey(6), // 17
+    scan_code::functionKey(7),
+    scan_code::functionKey(8),
+    scan_code::functionKey(9),
+    scan_code::functionKey(10), // 21
     0,
-    functionKey(11), // 23
-    functionKey(12), // 24
+    scan_code::functionKey(11), // 23
+    scan_code::functionKey(12), // 24
 };
 static_assert(TILDE_KEYS.size() == 25);
 
 // A complete CSI sequence: its parameter bytes and final byte. Modifiers after a ';'
 // are ignored: Ctrl-Up is Up.
-void csiKey(std::string_view parameters, char final, std::vector<KeyEvent>& events) {
+void csiKey(std::string_view parameters, char final, std::vector<TerminalKey>& events) {
     if (!parameters.empty() && (parameters[0] < '0' || parameters[0] > ';')) {
         return; // a private sequence: no key sends one
     }
@@ -115,22 +111,9 @@ void csiKey(std::string_view parameters, char final, std::vector<KeyEvent>& even
     }
 }
 
-std::size_t utf8Length(std::uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return 4;
-    }
-    return 0;
-}
-
 } // namespace
 
-void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::vector<KeyEvent>& events) {
+void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::vector<TerminalKey>& events) {
     for (const std::uint8_t byte : bytes) {
         if (skippingSequence_) {
             // The rest of an overlong sequence, up to and with its final byte.
@@ -146,7 +129,7 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::vector<KeyEvent>
     }
 }
 
-void KeyDecoder::flush(std::vector<KeyEvent>& events) {
+void KeyDecoder::flush(std::vector<TerminalKey>& events) {
     while (!held_.empty()) {
         if (held_[0] == ESC) {
             // What follows the Escape was typed after it.
@@ -160,7 +143,7 @@ void KeyDecoder::flush(std::vector<KeyEvent>& events) {
     }
 }
 
-bool KeyDecoder::decodeOne(std::vector<KeyEvent>& events) {
+bool KeyDecoder::decodeOne(std::vector<TerminalKey>& events) {
     const auto byteAt = [this](std::size_t index) {
         return static_cast<std::uint8_t>(held_[index]);
     };
@@ -177,7 +160,7 @@ bool KeyDecoder::decodeOne(std::vector<KeyEvent>& events) {
                     return false;
                 }
                 if (held_[3] >= 'A' && held_[3] <= 'E') {
-                    events.push_back(extended(functionKey(held_[3] - 'A' + 1)));
+                    events.push_back(extended(scan_code::functionKey(held_[3] - 'A' + 1)));
                 }
                 held_.erase(0, 4);
                 return true;
@@ -224,36 +207,28 @@ bool KeyDecoder::decodeOne(std::vector<KeyEvent>& events) {
     }
 
     if (lead >= 0x80) {
-        const std::size_t length = utf8Length(lead);
-        if (length == 0) {
-            held_.erase(0, 1);
+        const Utf8Character decoded = firstUtf8Character(held_);
+        switch (decoded.status) {
+        case Utf8Character::Status::Incomplete:
+            return false;
+        case Utf8Character::Status::Invalid:
+            held_.erase(0, decoded.length);
+            return true;
+        case Utf8Character::Status::Complete:
+            events.push_back(
+                character(cp437FromUnicode(decoded.character).value_or(UNKNOWN_CHARACTER)));
+            held_.erase(0, decoded.length);
             return true;
         }
-        for (std::size_t index = 1; index < held_.size() && index < length; ++index) {
-            if ((byteAt(index) & 0xC0) != 0x80) {
-                held_.erase(0, index); // a broken character: drop it
-                return true;
-            }
-        }
-        if (held_.size() < length) {
-            return false;
-        }
-        char32_t codePoint = lead & (0x7F >> length);
-        for (std::size_t index = 1; index < length; ++index) {
-            codePoint = (codePoint << 6) | (byteAt(index) & 0x3F);
-        }
-        events.push_back(character(cp437FromUnicode(codePoint).value_or(UNKNOWN_CHARACTER)));
-        held_.erase(0, length);
-        return true;
     }
 
     held_.erase(0, 1);
     switch (lead) {
     case CTRL_C:
-        events.push_back({KeyEvent::Kind::Break});
+        events.push_back(ConsoleKey::ctrlBreak());
         break;
     case CTRL_Z:
-        events.push_back({KeyEvent::Kind::Suspend});
+        events.push_back(SuspendKey{});
         break;
     case DEL:
         // Terminals send DEL for the Backspace key; the PC's Backspace is 8.

@@ -1,58 +1,37 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "console/console_key.h"
+#include "hosts/common/scan_codes.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
-// One thing the user did at the keyboard, as the console takes it.
-struct KeyEvent {
-    enum class Kind {
-        Character, // code is the character
-        Extended,  // code is the PC scan code; the console hands out 0 and then it
-        Break,     // Ctrl-C, the console's Ctrl-Break
-        Suspend,   // Ctrl-Z, for the shell's job control
-    };
-    Kind kind;
-    std::uint8_t code = 0;
-
-    friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+// Ctrl-Z, for the shell's job control: no key of the console.
+struct SuspendKey {
+    friend bool operator==(const SuspendKey&, const SuspendKey&) = default;
 };
 
-// PC scan codes of the keys that have no character.
-namespace scan_code {
-inline constexpr std::uint8_t CTRL_AT = 0x03;
-inline constexpr std::uint8_t SHIFT_TAB = 0x0F;
-inline constexpr std::uint8_t F1 = 0x3B; // F1..F10 follow on
-inline constexpr std::uint8_t HOME = 0x47;
-inline constexpr std::uint8_t UP = 0x48;
-inline constexpr std::uint8_t PAGE_UP = 0x49;
-inline constexpr std::uint8_t LEFT = 0x4B;
-inline constexpr std::uint8_t RIGHT = 0x4D;
-inline constexpr std::uint8_t END = 0x4F;
-inline constexpr std::uint8_t DOWN = 0x50;
-inline constexpr std::uint8_t PAGE_DOWN = 0x51;
-inline constexpr std::uint8_t INSERT = 0x52;
-inline constexpr std::uint8_t DELETE = 0x53;
-inline constexpr std::uint8_t F11 = 0x85;
-inline constexpr std::uint8_t F12 = 0x86;
-} // namespace scan_code
+// One thing the user did at the terminal's keyboard. Ctrl-C is the console's Ctrl-Break.
+using TerminalKey = std::variant<ConsoleKey, SuspendKey>;
 
-// Turns the bytes a terminal sends for keys into key events. An escape sequence is one
+// Turns the bytes a terminal sends for keys into keys. An escape sequence is one
 // key; keys the console has no code for (and anything else a terminal might send in an
 // escape sequence) give nothing. A lone Escape cannot be told from the start of a
 // sequence until no more bytes follow, so the decoder holds it until flush.
 class KeyDecoder {
 public:
-    void feed(std::span<const std::uint8_t> bytes, std::vector<KeyEvent>& events);
+    void feed(std::span<const std::uint8_t> bytes, std::vector<TerminalKey>& events);
     // No more bytes came: what is held back is taken as keys on its own.
-    void flush(std::vector<KeyEvent>& events);
+    void flush(std::vector<TerminalKey>& events);
     bool holding() const { return !held_.empty(); }
 
 private:
     // Decodes from the start of held_; false when it must wait for more bytes.
-    bool decodeOne(std::vector<KeyEvent>& events);
+    bool decodeOne(std::vector<TerminalKey>& events);
 
     std::string held_;
     bool skippingSequence_ = false;

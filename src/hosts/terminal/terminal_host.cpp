@@ -2,12 +2,10 @@
 #include "hosts/terminal/terminal_host.h"
 
 #include "console/startup_screen.h"
-#include "hosts/common/local_time.h"
 #include "hosts/common/monotonic_clock.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <poll.h>
@@ -17,64 +15,30 @@ namespace {
 // How long after an Escape the next byte may come and still be part of its sequence. A
 // terminal sends a key's sequence in one piece; a person cannot type that fast.
 constexpr std::int64_t ESCAPE_WAIT_NS = 50'000'000;
-constexpr std::int64_t NS_PER_S = 1'000'000'000;
 
 } // namespace
 
 TerminalHost::TerminalHost(SpeakerOutput& speaker)
-    : modes_(device_.descriptor()), speaker_(speaker),
-      writer_(colorModeFor(std::getenv("COLORTERM"))), clock_(monotonicNs()),
-      size_(device_.size()) {
-    const StartupScreen startup = blankGreyScreen();
-    frame_.cells = startup.memory;
-    frame_.cursorColumn = startup.cursorColumn;
-    frame_.cursorRow = startup.cursorRow;
-    tellSpeakerOrigin();
+    : RealTimeHost(speaker), modes_(device_.descriptor()),
+      writer_(colorModeFor(std::getenv("COLORTERM"))), size_(device_.size()),
+      frame_(blankGreyScreen()) {
+    startSchedule();
 }
 
-StartupScreen TerminalHost::startupScreen() {
-    return blankGreyScreen();
-}
-
-void TerminalHost::show(const ScreenView& screen) {
-    frame_.cells = screen.memory;
-    frame_.cursorColumn = screen.cursorColumn;
-    frame_.cursorRow = screen.cursorRow;
-    frame_.cursorHidden = screen.cursorHidden;
+void TerminalHost::show(const ScreenState& screen) {
+    frame_ = screen;
     redraw();
 }
 
 void TerminalHost::waitUntil(std::int64_t scheduleMs) {
     for (;;) {
         const std::int64_t nowNs = monotonicNs();
-        const std::int64_t deadlineNs = clock_.deadlineNs(scheduleMs, nowNs);
-        tellSpeakerOrigin();
-        if (nowNs >= deadlineNs) {
+        const std::int64_t untilNs = deadlineNs(scheduleMs, nowNs);
+        if (nowNs >= untilNs) {
             return;
         }
-        awaitEvents(deadlineNs);
+        awaitEvents(untilNs);
     }
-}
-
-void TerminalHost::collectInput(std::int64_t /*scheduleMs*/, KeyboardQueue& keyboard) {
-    awaitEvents(monotonicNs());
-    arrived_.deliverTo(keyboard);
-}
-
-std::int64_t TerminalHost::waitForInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) {
-    while (arrived_.empty()) {
-        awaitEvents(std::nullopt);
-    }
-    collectInput(scheduleMs, keyboard);
-    return std::max(scheduleMs, clock_.scheduleMsAt(monotonicNs()));
-}
-
-void TerminalHost::setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) {
-    speaker_.setTone(scheduleMs, pitchHz);
-}
-
-TimeOfDay TerminalHost::timeOfDay() {
-    return localTimeOfDay();
 }
 
 void TerminalHost::awaitEvents(std::optional<std::int64_t> untilNs) {
@@ -85,8 +49,7 @@ void TerminalHost::awaitEvents(std::optional<std::int64_t> untilNs) {
     timespec timeout{};
     if (untilNs) {
         const std::int64_t waitNs = std::max<std::int64_t>(0, *untilNs - monotonicNs());
-        timeout = {static_cast<std::time_t>(waitNs / NS_PER_S),
-                   static_cast<long>(waitNs % NS_PER_S)};
+        timeout = timespecOfNs(waitNs);
     }
     pollfd terminal{device_.descriptor(), POLLIN, 0};
     const int ready = ppoll(&terminal, 1, untilNs ? &timeout : nullptr, &signals_.sleepMask());
@@ -98,7 +61,7 @@ void TerminalHost::awaitEvents(std::optional<std::int64_t> untilNs) {
         }
     }
     if (decoder_.holding() && monotonicNs() >= heldSinceNs_ + ESCAPE_WAIT_NS) {
-        std::vector<KeyEvent> events;
+        std::vector<TerminalKey> events;
         decoder_.flush(events);
         takeEvents(events);
     }
@@ -110,7 +73,7 @@ void TerminalHost::readKeys() {
     if (!device_.readAvailable(bytes)) {
         hangUp();
     }
-    std::vector<KeyEvent> events;
+    std::vector<TerminalKey> events;
     decoder_.feed(bytes, events);
     if (decoder_.holding()) {
         heldSinceNs_ = monotonicNs();
@@ -118,28 +81,19 @@ void TerminalHost::readKeys() {
     takeEvents(events);
 }
 
-void TerminalHost::takeEvents(const std::vector<KeyEvent>& events) {
-    for (const KeyEvent& event : events) {
-        switch (event.kind) {
-        case KeyEvent::Kind::Character:
-            arrived_.push({ConsoleKey::Kind::Character, event.code});
-            break;
-        case KeyEvent::Kind::Extended:
-            arrived_.push({ConsoleKey::Kind::Extended, event.code});
-            break;
-        case KeyEvent::Kind::Break:
-            arrived_.push({ConsoleKey::Kind::Break});
-            break;
-        case KeyEvent::Kind::Suspend:
+void TerminalHost::takeEvents(const std::vector<TerminalKey>& events) {
+    for (const TerminalKey& event : events) {
+        if (const auto* key = std::get_if<ConsoleKey>(&event)) {
+            keyArrived(*key);
+        } else {
             suspend();
-            break;
         }
     }
 }
 
 void TerminalHost::takeSignals() {
     if (signals_.takeInterrupt()) {
-        arrived_.push({ConsoleKey::Kind::Break});
+        keyArrived(ConsoleKey::ctrlBreak());
     }
     if (signals_.takeSuspend()) {
         suspend();
@@ -190,14 +144,6 @@ void TerminalHost::redraw() {
     }
     if (!written) {
         hangUp();
-    }
-}
-
-// At the start, and whenever after a stall the schedule starts again from the present.
-void TerminalHost::tellSpeakerOrigin() {
-    if (clock_.originNs() != speakerOriginNs_) {
-        speakerOriginNs_ = clock_.originNs();
-        speaker_.setScheduleOrigin(steadyTimeAt(*speakerOriginNs_));
     }
 }
 

@@ -2,10 +2,9 @@
 #include "hosts/window/window_host.h"
 
 #include "console/program_exit.h"
-#include "console/startup_screen.h"
-#include "hosts/common/local_time.h"
 #include "hosts/common/monotonic_clock.h"
 #include "hosts/window/window_layout.h"
+#include "opening/presents_box_and_title_wave.h"
 #include "render/screen_image.h"
 
 #include <SDL_opengl.h>
@@ -14,8 +13,6 @@
 #include <string_view>
 
 namespace {
-
-constexpr int EXIT_WINDOW_CLOSED = 255;
 
 [[noreturn]] void failWith(const char* what) {
     throw NoWindow(std::string(what) + ": " + SDL_GetError());
@@ -61,7 +58,7 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
 
 } // namespace
 
-WindowHost::WindowHost(SpeakerOutput& speaker) : speaker_(speaker), clock_(monotonicNs()) {
+WindowHost::WindowHost(SpeakerOutput& speaker) : RealTimeHost(speaker) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         failWith("cannot open a window");
     }
@@ -70,8 +67,9 @@ WindowHost::WindowHost(SpeakerOutput& speaker) : speaker_(speaker), clock_(monot
     if (SDL_GetDesktopDisplayMode(0, &display) == 0) {
         size = initialWindowSize(display.w, display.h);
     }
-    window_ = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.widthPx,
-                               size.heightPx, SDL_WINDOW_RESIZABLE);
+    window_ =
+        SDL_CreateWindow(std::string(GAME_TITLE).c_str(), SDL_WINDOWPOS_CENTERED,
+                         SDL_WINDOWPOS_CENTERED, size.widthPx, size.heightPx, SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         failWith("cannot open a window");
@@ -92,8 +90,7 @@ WindowHost::WindowHost(SpeakerOutput& speaker) : speaker_(speaker), clock_(monot
         throw NoWindow(reason);
     }
     SDL_StartTextInput();
-    clock_ = ScheduleClock(monotonicNs());
-    speaker_.setScheduleOrigin(steadyTimeAt(clock_.originNs()));
+    startSchedule();
 }
 
 WindowHost::~WindowHost() {
@@ -104,29 +101,13 @@ WindowHost::~WindowHost() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-StartupScreen WindowHost::startupScreen() {
-    return blankGreyScreen();
-}
-
-void WindowHost::show(const ScreenView& screen) {
-    const bool unchanged =
-        everShown_ && screen.memory == shownMemory_ && screen.cursorHidden == shownCursorHidden_ &&
-        (screen.cursorHidden ||
-         (screen.cursorColumn == shownCursorColumn_ && screen.cursorRow == shownCursorRow_));
-    if (unchanged) {
+void WindowHost::show(const ScreenState& screen) {
+    if (shown_ && looksTheSame(*shown_, screen)) {
         return;
     }
-    shownMemory_ = screen.memory;
-    shownCursorColumn_ = screen.cursorColumn;
-    shownCursorRow_ = screen.cursorRow;
-    shownCursorHidden_ = screen.cursorHidden;
-    everShown_ = true;
+    shown_ = screen;
 
-    std::optional<CursorCell> cursor;
-    if (!screen.cursorHidden) {
-        cursor = CursorCell{screen.cursorColumn, screen.cursorRow};
-    }
-    const RgbImage image = renderScreen(screen.memory, cursor);
+    const RgbImage image = renderScreen(screen);
     SDL_UpdateTexture(texture_, nullptr, image.rgb.data(), image.widthPx * 3);
     present();
 }
@@ -147,45 +128,27 @@ void WindowHost::present() {
 }
 
 void WindowHost::waitUntil(std::int64_t scheduleMs) {
-    const std::int64_t originBeforeNs = clock_.originNs();
-    const std::int64_t deadlineNs = clock_.deadlineNs(scheduleMs, monotonicNs());
-    if (clock_.originNs() != originBeforeNs) {
-        speaker_.setScheduleOrigin(steadyTimeAt(clock_.originNs()));
-    }
+    const std::int64_t untilNs = deadlineNs(scheduleMs, monotonicNs());
     // SDL waits for events in whole milliseconds; the last fraction is slept exactly.
     for (;;) {
-        const std::int64_t leftNs = deadlineNs - monotonicNs();
-        if (leftNs < 1'000'000) {
+        const std::int64_t leftNs = untilNs - monotonicNs();
+        if (leftNs < NS_PER_MS) {
             break;
         }
-        pumpEvents(static_cast<int>(leftNs / 1'000'000));
+        pumpEvents(static_cast<int>(leftNs / NS_PER_MS));
     }
-    const timespec deadline{static_cast<std::time_t>(deadlineNs / 1'000'000'000),
-                            static_cast<long>(deadlineNs % 1'000'000'000)};
+    const timespec deadline = timespecOfNs(untilNs);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
     }
     pumpEvents(0);
 }
 
-void WindowHost::collectInput(std::int64_t /*scheduleMs*/, KeyboardQueue& keyboard) {
-    pumpEvents(0);
-    arrived_.deliverTo(keyboard);
-}
-
-std::int64_t WindowHost::waitForInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) {
-    while (arrived_.empty()) {
+void WindowHost::awaitEvents(std::optional<std::int64_t> untilNs) {
+    if (!untilNs) {
         pumpEvents(-1);
+        return;
     }
-    collectInput(scheduleMs, keyboard);
-    return std::max(scheduleMs, clock_.scheduleMsAt(monotonicNs()));
-}
-
-void WindowHost::setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) {
-    speaker_.setTone(scheduleMs, pitchHz);
-}
-
-TimeOfDay WindowHost::timeOfDay() {
-    return localTimeOfDay();
+    pumpEvents(static_cast<int>(std::max<std::int64_t>(0, *untilNs - monotonicNs()) / NS_PER_MS));
 }
 
 void WindowHost::pumpEvents(int timeoutMs) {
@@ -204,7 +167,8 @@ void WindowHost::pumpEvents(int timeoutMs) {
 void WindowHost::handle(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
-        throw ProgramExit{EXIT_WINDOW_CLOSED};
+        // Closing the window is the window's Ctrl-Break.
+        throw ProgramExit{EXIT_CTRL_BREAK};
     case SDL_KEYDOWN: {
         const SDL_Keysym& key = event.key.keysym;
         if ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) != 0) {
@@ -214,13 +178,13 @@ void WindowHost::handle(const SDL_Event& event) {
             return;
         }
         if (const auto consoleKey = consoleKeyForKeyDown(key.sym, key.mod)) {
-            arrived_.push(*consoleKey);
+            keyArrived(*consoleKey);
         }
         return;
     }
     case SDL_TEXTINPUT:
         for (const ConsoleKey& consoleKey : consoleKeysForText(event.text.text)) {
-            arrived_.push(consoleKey);
+            keyArrived(consoleKey);
         }
         return;
     case SDL_WINDOWEVENT:

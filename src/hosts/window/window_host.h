@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-#include "console/console_host.h"
-#include "hosts/common/schedule_clock.h"
+#include "hosts/common/real_time_host.h"
 #include "hosts/window/window_keys.h"
 #include "sound/speaker_output.h"
 
 #include <SDL.h>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 // There is no graphical display to open a window on.
@@ -17,41 +17,29 @@ struct NoWindow : std::runtime_error {
 
 // The console as the PC's colour text mode looked, in a window of its own: the VGA
 // picture of the screen at 4:3, scaled with sharp pixels. Alt+Enter switches full screen;
-// closing the window ends the program at once, as Ctrl-Break would.
-class WindowHost final : public ConsoleHost {
+// closing the window ends the program at once, as Ctrl-Break would. The window's title is
+// the game's, GAME_TITLE.
+class WindowHost final : public RealTimeHost {
 public:
-    static constexpr const char* TITLE = "Iron Vanguards";
-
     // Opens the window; throws NoWindow when there is no display SDL can use.
     explicit WindowHost(SpeakerOutput& speaker);
     ~WindowHost() override;
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
-    StartupScreen startupScreen() override;
-    void show(const ScreenView& screen) override;
+    void show(const ScreenState& screen) override;
     void waitUntil(std::int64_t scheduleMs) override;
-    void collectInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) override;
-    std::int64_t waitForInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) override;
-    void setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) override;
-    TimeOfDay timeOfDay() override;
 
 private:
+    void awaitEvents(std::optional<std::int64_t> untilNs) override;
     // Handles every event that has arrived, waiting for the first up to timeoutMs.
     void pumpEvents(int timeoutMs);
     void handle(const SDL_Event& event);
     void present();
     void toggleFullScreen();
 
-    SpeakerOutput& speaker_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
-    ScheduleClock clock_;
-    PendingKeys arrived_;
-    ScreenMemory shownMemory_{};
-    int shownCursorColumn_ = 0;
-    int shownCursorRow_ = 0;
-    bool shownCursorHidden_ = true;
-    bool everShown_ = false;
+    std::optional<ScreenState> shown_; // what the window shows; empty before the first show
 };

@@ -2,14 +2,14 @@
 #include "hosts/window/window_keys.h"
 
 #include "console/cp437.h"
+#include "hosts/common/scan_codes.h"
+#include "hosts/common/utf8.h"
 
 #include <SDL_keyboard.h>
 #include <array>
 #include <utility>
 
 namespace {
-
-using Kind = ConsoleKey::Kind;
 
 constexpr std::array<std::pair<SDL_Keycode, std::uint8_t>, 5> CHARACTER_KEYS = {{
     {SDLK_RETURN, 13},
@@ -19,14 +19,18 @@ constexpr std::array<std::pair<SDL_Keycode, std::uint8_t>, 5> CHARACTER_KEYS = {
     {SDLK_TAB, 9},
 }};
 
-// The PC keyboard's scan codes, which readKey hands out after a 0.
 constexpr std::array<std::pair<SDL_Keycode, std::uint8_t>, 22> EXTENDED_KEYS = {{
-    {SDLK_F1, 0x3B},     {SDLK_F2, 0x3C},     {SDLK_F3, 0x3D},     {SDLK_F4, 0x3E},
-    {SDLK_F5, 0x3F},     {SDLK_F6, 0x40},     {SDLK_F7, 0x41},     {SDLK_F8, 0x42},
-    {SDLK_F9, 0x43},     {SDLK_F10, 0x44},    {SDLK_F11, 0x85},    {SDLK_F12, 0x86},
-    {SDLK_HOME, 0x47},   {SDLK_UP, 0x48},     {SDLK_PAGEUP, 0x49}, {SDLK_LEFT, 0x4B},
-    {SDLK_RIGHT, 0x4D},  {SDLK_END, 0x4F},    {SDLK_DOWN, 0x50},   {SDLK_PAGEDOWN, 0x51},
-    {SDLK_INSERT, 0x52}, {SDLK_DELETE, 0x53},
+    {SDLK_F1, scan_code::functionKey(1)}, {SDLK_F2, scan_code::functionKey(2)},
+    {SDLK_F3, scan_code::functionKey(3)}, {SDLK_F4, scan_code::functionKey(4)},
+    {SDLK_F5, scan_code::functionKey(5)}, {SDLK_F6, scan_code::functionKey(6)},
+    {SDLK_F7, scan_code::functionKey(7)}, {SDLK_F8, scan_code::functionKey(8)},
+    {SDLK_F9, scan_code::functionKey(9)}, {SDLK_F10, scan_code::functionKey(10)},
+    {SDLK_F11, scan_code::F11},           {SDLK_F12, scan_code::F12},
+    {SDLK_HOME, scan_code::HOME},         {SDLK_UP, scan_code::UP},
+    {SDLK_PAGEUP, scan_code::PAGE_UP},    {SDLK_LEFT, scan_code::LEFT},
+    {SDLK_RIGHT, scan_code::RIGHT},       {SDLK_END, scan_code::END},
+    {SDLK_DOWN, scan_code::DOWN},         {SDLK_PAGEDOWN, scan_code::PAGE_DOWN},
+    {SDLK_INSERT, scan_code::INSERT},     {SDLK_DELETE, scan_code::DELETE},
 }};
 
 } // namespace
@@ -35,48 +39,46 @@ std::optional<ConsoleKey> consoleKeyForKeyDown(SDL_Keycode key, std::uint16_t mo
     const bool control = (modifiers & KMOD_CTRL) != 0;
     const bool alt = (modifiers & KMOD_ALT) != 0;
     if (key == SDLK_PAUSE && control) {
-        return ConsoleKey{Kind::Break, 0};
+        return ConsoleKey::ctrlBreak();
     }
     if (control && key == SDLK_c) {
-        return ConsoleKey{Kind::Break, 0};
+        return ConsoleKey::ctrlBreak();
     }
     if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && alt) {
         return std::nullopt;
     }
     for (const auto& [keycode, character] : CHARACTER_KEYS) {
         if (key == keycode) {
-            return ConsoleKey{Kind::Character, character};
+            return ConsoleKey::character(character);
         }
     }
     for (const auto& [keycode, scanCode] : EXTENDED_KEYS) {
         if (key == keycode) {
-            return ConsoleKey{Kind::Extended, scanCode};
+            return ConsoleKey::extended(scanCode);
         }
     }
     // Ctrl with a letter types its control character, which no text input reports.
     if (control && !alt && key >= SDLK_a && key <= SDLK_z) {
-        return ConsoleKey{Kind::Character, static_cast<std::uint8_t>(key - SDLK_a + 1)};
+        return ConsoleKey::character(static_cast<std::uint8_t>(key - SDLK_a + 1));
     }
     return std::nullopt;
 }
 
 std::vector<ConsoleKey> consoleKeysForText(std::string_view utf8) {
     std::vector<ConsoleKey> keys;
-    std::size_t at = 0;
-    while (at < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[at]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        char32_t character = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t index = 1; index < length && at + index < utf8.size(); ++index) {
-            character = (character << 6) | (static_cast<unsigned char>(utf8[at + index]) & 0x3F);
+    while (!utf8.empty()) {
+        const Utf8Character decoded = firstUtf8Character(utf8);
+        if (decoded.status == Utf8Character::Status::Incomplete) {
+            break;
         }
-        at += length;
+        utf8.remove_prefix(decoded.length);
         // Control characters come as key presses, not as text.
-        if (character < 0x20 || character == 0x7F) {
+        if (decoded.status == Utf8Character::Status::Invalid || decoded.character < 0x20 ||
+            decoded.character == 0x7F) {
             continue;
         }
-        if (const auto code = cp437FromUnicode(character)) {
-            keys.push_back(ConsoleKey{Kind::Character, *code});
+        if (const auto code = cp437FromUnicode(decoded.character)) {
+            keys.push_back(ConsoleKey::character(*code));
         }
     }
     return keys;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/cp437.h"
-#include "hosts/terminal/utf8.h"
+#include "hosts/common/utf8.h"
 
 #include <clocale>
 #include <cwchar>

@@ -2,7 +2,7 @@
 #include "emulated_terminal.h"
 
 #include "console/cp437.h"
-#include "hosts/terminal/utf8.h"
+#include "hosts/common/utf8.h"
 
 #include <array>
 #include <vterm.h>

@@ -4,6 +4,7 @@
 #include "console/vga_palette.h"
 #include "hosts/terminal/emulated_terminal.h"
 #include "hosts/terminal/frame_writer.h"
+#include "support/screen_text.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -17,20 +18,11 @@ using namespace std::string_literals;
 constexpr TerminalSize CONSOLE_SIZE{SCREEN_COLUMNS, SCREEN_ROWS};
 const std::uint8_t GREY = makeAttribute(7, 0);
 
-ConsoleFrame greyFrame() {
-    ConsoleFrame frame;
-    for (std::size_t offset = 0; offset < SCREEN_BYTES; offset += BYTES_PER_CELL) {
-        frame.cells[offset] = ' ';
-        frame.cells[offset + 1] = GREY;
-    }
+ScreenState greyFrame() {
+    ScreenState frame;
+    frame.cells = filledScreen(' ', GREY);
     frame.cursorHidden = true;
     return frame;
-}
-
-void setCell(ConsoleFrame& frame, int column, int row, std::uint8_t character,
-             std::uint8_t attribute) {
-    frame.cells[cellOffset(column, row)] = character;
-    frame.cells[cellOffset(column, row) + 1] = attribute;
 }
 
 ShownColor vga(int color) {
@@ -40,7 +32,7 @@ ShownColor vga(int color) {
 
 // Every cell of the console where it belongs on the terminal, blanks around it, and the
 // cursor as the console has it.
-void expectShows(const EmulatedTerminal& terminal, const ConsoleFrame& frame, TerminalSize size) {
+void expectShows(const EmulatedTerminal& terminal, const ScreenState& frame, TerminalSize size) {
     const int left = (size.columns - SCREEN_COLUMNS) / 2;
     const int top = (size.rows - SCREEN_ROWS) / 2;
     int wrong = 0;
@@ -96,11 +88,11 @@ TEST_P(FrameWriterOnTerminal, ShowsEveryFrameExactly) {
     const auto below = [&random](int n) { return static_cast<int>(random() % n); };
     const int changedCells[] = {0, 1, 2, 7, 80, 2000};
 
-    ConsoleFrame frame = greyFrame();
+    ScreenState frame = greyFrame();
     for (int step = 0; step < 150; ++step) {
         const int changes = changedCells[below(std::size(changedCells))];
         for (int change = 0; change < changes; ++change) {
-            setCell(frame, below(SCREEN_COLUMNS) + 1, below(SCREEN_ROWS) + 1,
+            putCell(frame.cells, below(SCREEN_COLUMNS) + 1, below(SCREEN_ROWS) + 1,
                     static_cast<std::uint8_t>(below(256)), static_cast<std::uint8_t>(below(256)));
         }
         if (below(4) == 0) {
@@ -175,10 +167,10 @@ TEST(FrameWriter, WritesOnlyWhatChanged) {
     };
     for (const auto& c : cases) {
         FrameWriter writer(ColorMode::SixteenColors);
-        ConsoleFrame frame = greyFrame();
+        ScreenState frame = greyFrame();
         writer.update(frame, c.size);
         for (const auto& [column, row, character, attribute] : c.cells) {
-            setCell(frame, column, row, character, attribute);
+            putCell(frame.cells, column, row, character, attribute);
         }
         EXPECT_EQ(writer.update(frame, c.size), c.expected) << c.what;
     }
@@ -186,7 +178,7 @@ TEST(FrameWriter, WritesOnlyWhatChanged) {
 
 TEST(FrameWriter, ShowsTheCursorAndHidesItWhileWriting) {
     FrameWriter writer(ColorMode::SixteenColors);
-    ConsoleFrame frame = greyFrame();
+    ScreenState frame = greyFrame();
     writer.update(frame, CONSOLE_SIZE);
 
     frame.cursorHidden = false;
@@ -196,7 +188,7 @@ TEST(FrameWriter, ShowsTheCursorAndHidesItWhileWriting) {
               std::string(SYNC_BEGIN) + "\x1b[25H\x1b[?25h" + std::string(SYNC_END));
     EXPECT_EQ(writer.update(frame, CONSOLE_SIZE), "");
 
-    setCell(frame, 10, 5, 'X', GREY);
+    putCell(frame.cells, 10, 5, 'X', GREY);
     EXPECT_EQ(writer.update(frame, CONSOLE_SIZE), std::string(SYNC_BEGIN) +
                                                       "\x1b[?25l\x1b[5;10HX\x1b[25H\x1b[?25h" +
                                                       std::string(SYNC_END));
@@ -210,8 +202,8 @@ TEST(FrameWriter, ShowsTheCursorAndHidesItWhileWriting) {
 TEST(FrameWriter, RedrawsEverythingAfterInvalidate) {
     EmulatedTerminal terminal(80, 25);
     FrameWriter writer(ColorMode::TrueColor);
-    ConsoleFrame frame = greyFrame();
-    setCell(frame, 40, 12, 'Q', makeAttribute(12, 1, true));
+    ScreenState frame = greyFrame();
+    putCell(frame.cells, 40, 12, 'Q', makeAttribute(12, 1, true));
     terminal.feed(writer.update(frame, CONSOLE_SIZE));
     terminal.feed("\x1b[0m\x1b[H\x1b[2J$ fg\r\n");
     writer.invalidate();
@@ -222,14 +214,14 @@ TEST(FrameWriter, RedrawsEverythingAfterInvalidate) {
 TEST(FrameWriter, NoticeOnTooSmallTerminalUntilItIsLargeEnough) {
     EmulatedTerminal terminal(80, 24);
     FrameWriter writer(ColorMode::TrueColor);
-    ConsoleFrame frame = greyFrame();
+    ScreenState frame = greyFrame();
     terminal.feed(writer.update(frame, {80, 24}));
     const int top = (24 - 2) / 2;
     EXPECT_EQ(terminal.text(27, top, 26), "This terminal is 80 × 24. ");
     EXPECT_EQ(terminal.text(24, top + 1, 32), "The intro needs 80 × 25 or more.");
 
     // The intro runs on underneath; the notice stays as it is.
-    setCell(frame, 1, 1, 'X', GREY);
+    putCell(frame.cells, 1, 1, 'X', GREY);
     EXPECT_EQ(writer.update(frame, {80, 24}), "");
 
     terminal.resize(80, 25);

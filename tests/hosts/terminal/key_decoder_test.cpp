@@ -6,40 +6,42 @@
 #include <string>
 #include <vector>
 
-void PrintTo(const KeyEvent& event, std::ostream* out) {
-    static const char* const KINDS[] = {"Character", "Extended", "Break", "Suspend"};
-    *out << KINDS[static_cast<int>(event.kind)] << ' ' << int(event.code);
+void PrintTo(const ConsoleKey& key, std::ostream* out) {
+    static const char* const KINDS[] = {"Character", "Extended", "Break"};
+    *out << KINDS[static_cast<int>(key.kind)] << ' ' << int(key.code);
+}
+
+void PrintTo(const SuspendKey&, std::ostream* out) {
+    *out << "Suspend";
 }
 
 namespace {
 
-using Kind = KeyEvent::Kind;
-
-KeyEvent ch(std::uint8_t code) {
-    return {Kind::Character, code};
+TerminalKey ch(std::uint8_t code) {
+    return ConsoleKey::character(code);
 }
-KeyEvent ext(std::uint8_t scanCode) {
-    return {Kind::Extended, scanCode};
+TerminalKey ext(std::uint8_t scanCode) {
+    return ConsoleKey::extended(scanCode);
 }
-const KeyEvent BREAK{Kind::Break};
-const KeyEvent SUSPEND{Kind::Suspend};
-const KeyEvent ESCAPE = ch(27);
+const TerminalKey BREAK = ConsoleKey::ctrlBreak();
+const TerminalKey SUSPEND = SuspendKey{};
+const TerminalKey ESCAPE = ch(27);
 
 std::span<const std::uint8_t> bytesOf(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-std::vector<KeyEvent> decodeWhole(const std::string& bytes) {
+std::vector<TerminalKey> decodeWhole(const std::string& bytes) {
     KeyDecoder decoder;
-    std::vector<KeyEvent> events;
+    std::vector<TerminalKey> events;
     decoder.feed(bytesOf(bytes), events);
     EXPECT_FALSE(decoder.holding()) << bytes;
     return events;
 }
 
-std::vector<KeyEvent> decodeByteByByte(const std::string& bytes) {
+std::vector<TerminalKey> decodeByteByByte(const std::string& bytes) {
     KeyDecoder decoder;
-    std::vector<KeyEvent> events;
+    std::vector<TerminalKey> events;
     for (std::size_t at = 0; at < bytes.size(); ++at) {
         decoder.feed(bytesOf(bytes.substr(at, 1)), events);
     }
@@ -49,7 +51,7 @@ std::vector<KeyEvent> decodeByteByByte(const std::string& bytes) {
 
 struct Case {
     std::string bytes;
-    std::vector<KeyEvent> keys;
+    std::vector<TerminalKey> keys;
 };
 
 const Case CASES[] = {
@@ -109,6 +111,9 @@ const Case CASES[] = {
     {"\x1bx", {ESCAPE, ch('x')}},
     {"\x1b[1\x03", {BREAK}},
     {"\x80x", {ch('x')}},
+    {"\xe0\x80\x80x", {ch('x')}}, // overlong: no character
+    {"\xed\xa0\x80x", {ch('x')}}, // a surrogate
+    {"\xc3\x1b[A", {ext(scan_code::UP)}},
     {"\x1b[" + std::string(40, '1') + "~a", {ch('a')}},
 };
 
@@ -128,7 +133,7 @@ TEST(KeyDecoder, SequencesSplitAcrossReads) {
 TEST(KeyDecoder, LoneEscapeWaitsForFlush) {
     const struct {
         std::string bytes;
-        std::vector<KeyEvent> keys;
+        std::vector<TerminalKey> keys;
     } cases[] = {
         {"\x1b", {ESCAPE}},
         {"\x1b[", {ESCAPE, ch('[')}},
@@ -138,7 +143,7 @@ TEST(KeyDecoder, LoneEscapeWaitsForFlush) {
     };
     for (const auto& c : cases) {
         KeyDecoder decoder;
-        std::vector<KeyEvent> events;
+        std::vector<TerminalKey> events;
         decoder.feed(bytesOf(c.bytes), events);
         EXPECT_TRUE(events.empty()) << testing::PrintToString(c.bytes);
         EXPECT_TRUE(decoder.holding());

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The built intro in a window on a virtual X display, in real time: what the window shows,
 // and its ways out.
-#include "driver/run_intro.h"
-#include "hosts/headless/headless_host.h"
+#include "measure/first_pass_schedule.h"
+#include "opening/presents_box_and_title_wave.h"
 #include "render/screen_image.h"
 #include "virtual_display.h"
 
@@ -22,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* WINDOW_TITLE = "Iron Vanguards";
+const std::string WINDOW_TITLE(GAME_TITLE);
 
 // The intro started as a desktop would start it: a display and no terminal choice.
 class IntroProcess {
@@ -84,25 +84,6 @@ auto waitFor(const Found& found, std::chrono::milliseconds timeout) -> decltype(
     }
 }
 
-// The screen of the main show with one of the pictures, before its first scroller frame.
-ScreenMemory mainShowScreen(int picture) {
-    struct Found {
-        ScreenMemory memory;
-    };
-    HeadlessHost host;
-    host.observeShows([](std::int64_t, const ScreenView& screen) {
-        if (screen.memory[cellOffset(79, 24)] == 'T' && screen.memory[cellOffset(22, 2)] == 'I') {
-            throw Found{screen.memory};
-        }
-    });
-    try {
-        runIntro(host, picture);
-    } catch (const Found& found) {
-        return found.memory;
-    }
-    throw std::logic_error("the main show never started");
-}
-
 struct IntroInWindow : ::testing::Test {
     void SetUp() override { ASSERT_TRUE(xvfb.started()) << "Xvfb did not start"; }
 
@@ -116,8 +97,8 @@ struct IntroInWindow : ::testing::Test {
 } // namespace
 
 TEST_F(IntroInWindow, ShowsTheRenderedScreenAndAKeyEndsItWithExitCodeZero) {
-    const RgbImage pictureOne = renderScreen(mainShowScreen(1), std::nullopt);
-    const RgbImage pictureTwo = renderScreen(mainShowScreen(2), std::nullopt);
+    const RgbImage pictureOne = renderScreen(firstScrollerFrame(1).cells, std::nullopt);
+    const RgbImage pictureTwo = renderScreen(firstScrollerFrame(2).cells, std::nullopt);
     IntroProcess intro(xvfb.name());
     const std::optional<WindowId> window = awaitWindow();
     ASSERT_TRUE(window) << "no window titled " << WINDOW_TITLE;

@@ -5,9 +5,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -17,36 +14,11 @@ Display* xDisplay(void* display) {
 
 } // namespace
 
-VirtualDisplay::VirtualDisplay() {
-    int ready[2];
-    if (pipe(ready) != 0) {
-        return;
-    }
-    server_ = fork();
-    if (server_ == 0) {
-        close(ready[0]);
-        const std::string fd = std::to_string(ready[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-               "1600x1200x24", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(ready[1]);
-    char number[16] = {};
-    const ssize_t count = read(ready[0], number, sizeof number - 1);
-    close(ready[0]);
-    if (count > 1) {
-        name_ = ":" + std::string(number, static_cast<std::size_t>(count - 1));
-        display_ = XOpenDisplay(name_.c_str());
-    }
-}
+VirtualDisplay::VirtualDisplay() : display_(XOpenDisplay(server_.displayName().c_str())) {}
 
 VirtualDisplay::~VirtualDisplay() {
     if (display_ != nullptr) {
         XCloseDisplay(xDisplay(display_));
-    }
-    if (server_ > 0) {
-        kill(server_, SIGTERM);
-        waitpid(server_, nullptr, 0);
     }
 }
 

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "measure/xvfb_server.h"
 #include "render/screen_image.h"
 
 #include <optional>
 #include <string>
-#include <sys/types.h>
 
 using WindowId = unsigned long;
 
-// A virtual X server (Xvfb) on a display number of its own choosing, and what a test
-// needs of its windows. Xlib stays inside: its macros clash with other headers.
+// A virtual X server of the test's own, and what a test needs of its windows. Xlib stays
+// inside: its macros clash with other headers.
 class VirtualDisplay {
 public:
     VirtualDisplay();
@@ -20,7 +20,7 @@ public:
 
     bool started() const { return display_ != nullptr; }
     // As DISPLAY names it, ":N".
-    const std::string& name() const { return name_; }
+    const std::string& name() const { return server_.displayName(); }
 
     // The top-level window with that title, if it is there.
     std::optional<WindowId> findWindow(const std::string& title) const;
@@ -31,7 +31,6 @@ public:
     void closeWindow(WindowId window) const;
 
 private:
-    pid_t server_ = -1;
-    std::string name_;
+    XvfbServer server_{"1600x1200x24"};
     void* display_ = nullptr;
 };

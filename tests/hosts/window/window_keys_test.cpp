@@ -58,9 +58,27 @@ TEST(WindowKeys, TypedTextBecomesCodePage437Characters) {
         const char* utf8;
         std::vector<std::uint8_t> codes;
     } cases[] = {
-        {"a", {'a'}},  {"A", {'A'}},  {" ", {' '}},         {"~", {'~'}},
-        {"ü", {0x81}}, {"£", {0x9C}}, {"ñé", {0xA4, 0x82}}, {"€", {}},
-        {"\x7f", {}},  {"\t", {}},    {"日", {}},
+        {"a", {'a'}},
+        {"A", {'A'}},
+        {" ", {' '}},
+        {"~", {'~'}},
+        {"ü", {0x81}},
+        {"£", {0x9C}},
+        {"ñé", {0xA4, 0x82}},
+        {"€", {}},
+        {"\x7f", {}},
+        {"\t", {}},
+        {"日", {}},
+        // Bytes that are no UTF-8 give nothing and take nothing after them with them.
+        {"\x80"
+         "a",
+         {'a'}},
+        {"\xc3", {}},
+        {"\xc3x", {'x'}},
+        {"\xe0\x80\x80"
+         "b",
+         {'b'}},
+        {"\xed\xa0\x80", {}},
     };
     for (const auto& c : cases) {
         std::vector<std::uint8_t> codes;

@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/sdl_audio/sdl_speaker.h"
-#include "sound_test_support.h"
+#include "measure/pcm_stream.h"
+#include "sound/sound_test_support.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <thread>
 #include <unistd.h>
 
@@ -42,14 +40,7 @@ protected:
         }
     }
 
-    std::vector<std::int16_t> stream() const {
-        std::ifstream file(path_, std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
-                                      std::istreambuf_iterator<char>());
-        std::vector<std::int16_t> samples(bytes.size() / 2);
-        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-        return samples;
-    }
+    std::vector<std::int16_t> stream() const { return readPcm16File(path_); }
 
     fs::path path_;
 };
@@ -69,7 +60,7 @@ TEST_F(DiskAudio, StreamHoldsTheSynthesisersRenderingAtTheFixedLatencyAndEndsInS
         ASSERT_FALSE(speaker.silentReason()) << *speaker.silentReason();
         awaitStream();
         const auto origin = std::chrono::steady_clock::now();
-        speaker.setScheduleOrigin(origin);
+        speaker.setScheduleOrigin(origin.time_since_epoch() / 1ns);
         for (const SampleToneChange& change : changes) {
             speaker.setTone(change.sample / SAMPLES_PER_MS, change.pitchHz);
         }
@@ -119,7 +110,7 @@ TEST(SdlSpeaker, WithoutAnAudioDeviceIsSilentAndSaysWhy) {
     EXPECT_FALSE(speaker.silentReason()->empty());
     ASSERT_TRUE(speaker.silentNote());
     EXPECT_EQ(*speaker.silentNote(), "ran without sound: " + *speaker.silentReason());
-    speaker.setScheduleOrigin(std::chrono::steady_clock::now());
+    speaker.setScheduleOrigin(std::chrono::steady_clock::now().time_since_epoch() / 1ns);
     speaker.setTone(0, 440);
     EXPECT_FALSE(speaker.scheduleZeroSample());
 }

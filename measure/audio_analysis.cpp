@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "audio_analysis.h"
+#include "measure/audio_analysis.h"
 
+#include "sound/kaiser_window.h"
 #include "sound/sound_format.h"
 
 #include <algorithm>
@@ -14,19 +15,6 @@ namespace {
 // Side lobes far below anything measured (about -190 dB); the main lobe reaches
 // SPECTRUM_LOBE_BINS from its centre.
 constexpr double SPECTRUM_KAISER_BETA = 24.0;
-
-double besselI0(double x) {
-    double sum = 1.0;
-    double term = 1.0;
-    for (int k = 1; k < 200; ++k) {
-        term *= (x / (2.0 * k)) * (x / (2.0 * k));
-        sum += term;
-        if (term < sum * 1e-17) {
-            break;
-        }
-    }
-    return sum;
-}
 
 // Where the cubic through the four samples around a zero crossing passes zero, in
 // samples after the second of them (0 <= result <= 1), by bisection.
@@ -177,11 +165,9 @@ std::vector<double> powerSpectrum(std::span<const float> samples) {
         throw std::invalid_argument("powerSpectrum needs a power of two of samples");
     }
     std::vector<std::complex<double>> values(n);
-    const double edge = besselI0(SPECTRUM_KAISER_BETA);
     for (std::size_t i = 0; i < n; ++i) {
         const double x = 2.0 * static_cast<double>(i) / static_cast<double>(n - 1) - 1.0;
-        const double window = besselI0(SPECTRUM_KAISER_BETA * std::sqrt(1.0 - x * x)) / edge;
-        values[i] = samples[i] * window;
+        values[i] = samples[i] * kaiserWindow(x, SPECTRUM_KAISER_BETA);
     }
     fft(values);
     std::vector<double> power(n / 2 + 1);

@@ -10,6 +10,10 @@
 // Measurements of the speaker's sound, for the tests and the benchmarks. Times are in
 // samples from the first sample; a sample n stands at time n.
 
+// Half the wave's level: edges are found where the wave crosses between -HALF and +HALF,
+// and a sample is sounding when it reaches HALF either way.
+inline constexpr float HALF_LEVEL = SquareWaveSynth::LEVEL / 2;
+
 // A crossing of the square wave from one level to the other.
 struct Edge {
     double time;

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "hosts/common/real_time_host.h"
+
+#include "console/startup_screen.h"
+#include "hosts/common/local_time.h"
+#include "hosts/common/monotonic_clock.h"
+
+#include <algorithm>
+
+RealTimeHost::RealTimeHost(SpeakerOutput& speaker)
+    : speaker_(speaker), clock_(monotonicNs()), speakerOriginNs_(clock_.originNs()) {}
+
+// Hosts that cannot read what their screen held start from a PC's screen after a command.
+ScreenState RealTimeHost::startupScreen() {
+    return blankGreyScreen();
+}
+
+void RealTimeHost::collectInput(std::int64_t /*scheduleMs*/, KeyboardQueue& keyboard) {
+    awaitEvents(monotonicNs());
+    arrived_.deliverTo(keyboard);
+}
+
+std::int64_t RealTimeHost::waitForInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) {
+    while (arrived_.empty()) {
+        awaitEvents(std::nullopt);
+    }
+    collectInput(scheduleMs, keyboard);
+    return std::max(scheduleMs, clock_.scheduleMsAt(monotonicNs()));
+}
+
+void RealTimeHost::setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) {
+    speaker_.setTone(scheduleMs, pitchHz);
+}
+
+TimeOfDay RealTimeHost::timeOfDay() {
+    return localTimeOfDay();
+}
+
+void RealTimeHost::startSchedule() {
+    clock_ = ScheduleClock(monotonicNs());
+    tellSpeakerOrigin();
+}
+
+std::int64_t RealTimeHost::deadlineNs(std::int64_t scheduleMs, std::int64_t nowNs) {
+    const std::int64_t deadline = clock_.deadlineNs(scheduleMs, nowNs);
+    if (clock_.originNs() != speakerOriginNs_) {
+        tellSpeakerOrigin();
+    }
+    return deadline;
+}
+
+void RealTimeHost::tellSpeakerOrigin() {
+    speakerOriginNs_ = clock_.originNs();
+    speaker_.setScheduleOrigin(speakerOriginNs_);
+}
