@@ -246,11 +246,11 @@ TEST_P(VideoFile, EachFrameHoldsTheScreenAsItStoodAtTheFramesTime) {
     }
 }
 
-TEST_P(VideoFile, SoundsTheRunsTonesInStep) {
+// The formats with sound.
+class VideoSound : public VideoFile {};
+
+TEST_P(VideoSound, SoundsTheRunsTonesInStep) {
     const FormatCase& format = GetParam();
-    if (*format.audioCodec == '\0') {
-        GTEST_SKIP() << "no sound in this format";
-    }
     const fs::path path = directory / format.name;
     const EncodedRun run = encodeRun(path, format.settings, RUN_MS);
     std::vector<float> decoded = decodedSound(path.string());
@@ -305,19 +305,26 @@ TEST_P(VideoFile, SoundsTheRunsTonesInStep) {
     EXPECT_GE(onsets, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, VideoFile,
-    ::testing::Values(FormatCase{"show.mp4", {}, "h264", "aac", "yuv420p", false},
-                      FormatCase{"odd.mp4", {3, 50}, "h264", "aac", "yuv444p", false},
-                      FormatCase{"show.webm", {}, "vp9", "opus", "yuv420p", false},
-                      FormatCase{"show.mkv", {}, "ffv1", "flac", "bgr0", true},
-                      FormatCase{"fixed.mkv", {1, 70}, "ffv1", "flac", "bgr0", true},
-                      FormatCase{"show.gif", {}, "gif", "", "bgra", true},
-                      FormatCase{"slow.gif", {1, 25}, "gif", "", "bgra", true}),
-    [](const ::testing::TestParamInfo<FormatCase>& param) {
-        std::string name = param.param.name;
-        std::replace(name.begin(), name.end(), '.', '_');
-        return name;
-    });
+std::string caseName(const ::testing::TestParamInfo<FormatCase>& param) {
+    std::string name = param.param.name;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+}
+
+const FormatCase SHOW_MP4{"show.mp4", {}, "h264", "aac", "yuv420p", false};
+const FormatCase ODD_MP4{"odd.mp4", {3, 50}, "h264", "aac", "yuv444p", false};
+const FormatCase SHOW_WEBM{"show.webm", {}, "vp9", "opus", "yuv420p", false};
+const FormatCase SHOW_MKV{"show.mkv", {}, "ffv1", "flac", "bgr0", true};
+const FormatCase FIXED_MKV{"fixed.mkv", {1, 70}, "ffv1", "flac", "bgr0", true};
+const FormatCase SHOW_GIF{"show.gif", {}, "gif", "", "bgra", true};
+const FormatCase SLOW_GIF{"slow.gif", {1, 25}, "gif", "", "bgra", true};
+
+INSTANTIATE_TEST_SUITE_P(Formats, VideoFile,
+                         ::testing::Values(SHOW_MP4, ODD_MP4, SHOW_WEBM, SHOW_MKV, FIXED_MKV,
+                                           SHOW_GIF, SLOW_GIF),
+                         caseName);
+INSTANTIATE_TEST_SUITE_P(Formats, VideoSound,
+                         ::testing::Values(SHOW_MP4, ODD_MP4, SHOW_WEBM, SHOW_MKV, FIXED_MKV),
+                         caseName);
 
 } // namespace

@@ -69,8 +69,9 @@ std::int64_t HeadlessHost::waitForInput(std::int64_t scheduleMs, KeyboardQueue& 
 }
 
 void HeadlessHost::setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) {
-    tones_.push_back({scheduleMs, pitchHz});
     if (toneObserver_) {
-        toneObserver_(tones_.back());
+        toneObserver_({scheduleMs, pitchHz});
+    } else {
+        tones_.push_back({scheduleMs, pitchHz});
     }
 }

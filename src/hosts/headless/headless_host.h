@@ -22,12 +22,13 @@ struct RunStopped {
 };
 
 // A host in virtual time: every wait advances the clock at once. Keys and Ctrl-Break are
-// scripted at schedule times; every speaker change is recorded, and an observer sees the
-// screen each time the program shows it.
+// scripted at schedule times; every speaker change is recorded (or handed to an observer
+// instead, so that a long run keeps none), and an observer sees the screen each time the
+// program shows it.
 class HeadlessHost final : public ConsoleHost {
 public:
     using ShowObserver = std::function<void(std::int64_t atMs, const ScreenState& screen)>;
-    using ToneObserver = std::function<void(const ToneChange& change)>;
+    using ToneObserver = std::function<void(const ToneChange& tone)>;
 
     // Light grey blanks on black with the cursor on column 1 of row 25, as a PC's screen
     // stands after a command.
@@ -42,7 +43,7 @@ public:
     // A wait past atMs throws RunStopped, with the clock at atMs.
     void stopAt(std::int64_t atMs) { stopAtMs_ = atMs; }
     void observeShows(ShowObserver observer) { observer_ = std::move(observer); }
-    // Each speaker change as it is made, besides its record in tones().
+    // From here on the speaker changes go to the observer and are not recorded.
     void observeTones(ToneObserver observer) { toneObserver_ = std::move(observer); }
 
     const std::vector<ToneChange>& tones() const { return tones_; }
