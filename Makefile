@@ -52,6 +52,11 @@ sanitize: deps
 
 # The sound's benchmarks: aliasing of the band-limited square wave against a naive one, and
 # the live path's timing and CPU through SDL's disk audio driver (a 30 s run).
+# The capture tool's peak memory and time for runs of 10^5 to 10^7 ms.
+.PHONY: bench-capture
+bench-capture: build
+	$(BUILD_DIR)/bench/capture/intro-capture-memory $(BUILD_DIR)/tools/capture/intro-capture
+
 .PHONY: bench-audio
 bench-audio: build
 	$(BUILD_DIR)/bench/audio/audio-aliasing

@@ -8,6 +8,8 @@ packages="cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-d
 packages="$packages libpng-dev zlib1g-dev console-data"
 # Live sound.
 packages="$packages libsdl2-dev"
+# The live sound's tests play to a PulseAudio server of their own and record it.
+packages="$packages pulseaudio pulseaudio-utils"
 # The terminal front end's tests check its output on libvterm.
 packages="$packages libvterm-dev"
 # The window front end's tests: a virtual X display, keys sent to it, and Xlib to look.

@@ -17,13 +17,15 @@ constexpr std::uint32_t HEADER_BYTES_AFTER_RIFF = 4 + 8 + FORMAT_CHUNK_BYTES + 8
 
 class LittleEndianWriter {
 public:
-    explicit LittleEndianWriter(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    explicit LittleEndianWriter(std::uint8_t* bytes) : next_(bytes) {}
     void tag(std::string_view fourCharacters) {
-        bytes_.insert(bytes_.end(), fourCharacters.begin(), fourCharacters.end());
+        for (const char character : fourCharacters) {
+            *next_++ = static_cast<std::uint8_t>(character);
+        }
     }
     void u16(std::uint16_t value) {
-        bytes_.push_back(static_cast<std::uint8_t>(value));
-        bytes_.push_back(static_cast<std::uint8_t>(value >> 8));
+        *next_++ = static_cast<std::uint8_t>(value);
+        *next_++ = static_cast<std::uint8_t>(value >> 8);
     }
     void u32(std::uint32_t value) {
         u16(static_cast<std::uint16_t>(value));
@@ -31,16 +33,16 @@ public:
     }
 
 private:
-    std::vector<std::uint8_t>& bytes_;
+    std::uint8_t* next_;
 };
 
 } // namespace
 
-std::vector<std::uint8_t> wavFile(std::span<const std::int16_t> samples) {
-    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * BYTES_PER_FRAME);
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(8 + HEADER_BYTES_AFTER_RIFF + dataBytes);
-    LittleEndianWriter out(bytes);
+std::array<std::uint8_t, WAV_HEADER_BYTES> wavHeader(std::int64_t sampleCount) {
+    static_assert(8 + HEADER_BYTES_AFTER_RIFF == WAV_HEADER_BYTES);
+    const auto dataBytes = static_cast<std::uint32_t>(sampleCount * BYTES_PER_FRAME);
+    std::array<std::uint8_t, WAV_HEADER_BYTES> bytes{};
+    LittleEndianWriter out(bytes.data());
     out.tag("RIFF");
     out.u32(HEADER_BYTES_AFTER_RIFF + dataBytes);
     out.tag("WAVE");
@@ -54,8 +56,13 @@ std::vector<std::uint8_t> wavFile(std::span<const std::int16_t> samples) {
     out.u16(BITS_PER_SAMPLE);
     out.tag("data");
     out.u32(dataBytes);
-    for (const std::int16_t sample : samples) {
-        out.u16(static_cast<std::uint16_t>(sample));
-    }
     return bytes;
+}
+
+void appendWavSamples(std::span<const std::int16_t> samples, std::vector<std::uint8_t>& bytes) {
+    for (const std::int16_t sample : samples) {
+        const auto bits = static_cast<std::uint16_t>(sample);
+        bytes.push_back(static_cast<std::uint8_t>(bits));
+        bytes.push_back(static_cast<std::uint8_t>(bits >> 8));
+    }
 }

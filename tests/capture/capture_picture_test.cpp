@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "capture_options.h"
-#include "capture_run.h"
+#include "screens_at.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -35,11 +35,9 @@ TEST(CaptureRun, FrameRowsHoldWhileTheScrollerRuns) {
     for (const int picture : {1, 2}) {
         CaptureRequest request;
         request.untilMs = 60'000;
-        request.snapshotAtMs = {30'000, 45'123, 60'000};
         request.picture = picture;
-        const CaptureResult result = runCapture(request);
-        ASSERT_EQ(result.snapshots.size(), 3u);
-        for (const ScreenState& snapshot : result.snapshots) {
+        const ScreensAt result = screensAt(request, {30'000, 45'123, 60'000});
+        for (const ScreenState& snapshot : result.screens) {
             const struct {
                 int row;
                 std::uint8_t character;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "capture_run.h"
 #include "measure/first_pass_schedule.h"
+#include "screens_at.h"
 #include "support/screen_text.h"
+#include "tones_output.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +10,24 @@ TEST(CaptureRun, ASnapshotHoldsEveryWriteScheduledAtOrBeforeItsTime) {
     const std::int64_t frameMs = firstScrollerFrameMs();
     CaptureRequest request;
     request.untilMs = frameMs + 80;
-    request.snapshotAtMs = {frameMs, frameMs - 1, frameMs + 80, frameMs + 79, 0};
-    const CaptureResult result = runCapture(request);
-    EXPECT_FALSE(result.programEnded);
-    EXPECT_EQ(result.endMs, frameMs + 80);
-    ASSERT_EQ(result.snapshots.size(), 5u);
+    const ScreensAt result =
+        screensAt(request, {frameMs, frameMs - 1, frameMs + 80, frameMs + 79, 0});
+    EXPECT_FALSE(result.end.programEnded);
+    EXPECT_EQ(result.end.endMs, frameMs + 80);
+    ASSERT_EQ(result.screens.size(), 5u);
 
     const auto scrollerHead = [](const ScreenState& snapshot) {
         return rowText(snapshot.cells, 24, 78, 79);
     };
-    EXPECT_EQ(scrollerHead(result.snapshots[1]), "  ");
-    EXPECT_EQ(scrollerHead(result.snapshots[0]), " T");
-    EXPECT_EQ(scrollerHead(result.snapshots[3]), " T");
-    EXPECT_EQ(scrollerHead(result.snapshots[2]), "T.");
-    EXPECT_EQ(result.snapshots[0].cursorColumn, 80);
-    EXPECT_EQ(result.snapshots[0].cursorRow, 24);
-    EXPECT_EQ(result.snapshots[0].textAttr, 0x71);
-    EXPECT_TRUE(result.snapshots[0].cursorHidden);
-    EXPECT_TRUE(result.snapshots[4].cursorHidden);
+    EXPECT_EQ(scrollerHead(result.screens[1]), "  ");
+    EXPECT_EQ(scrollerHead(result.screens[0]), " T");
+    EXPECT_EQ(scrollerHead(result.screens[3]), " T");
+    EXPECT_EQ(scrollerHead(result.screens[2]), "T.");
+    EXPECT_EQ(result.screens[0].cursorColumn, 80);
+    EXPECT_EQ(result.screens[0].cursorRow, 24);
+    EXPECT_EQ(result.screens[0].textAttr, 0x71);
+    EXPECT_TRUE(result.screens[0].cursorHidden);
+    EXPECT_TRUE(result.screens[4].cursorHidden);
 }
 
 TEST(CaptureRun, DumpAndToneFormats) {
@@ -43,5 +44,5 @@ TEST(CaptureRun, DumpAndToneFormats) {
     EXPECT_EQ(bytes[3999], 0x71);
     EXPECT_EQ((std::vector<std::uint8_t>(bytes.begin() + 4000, bytes.end())),
               (std::vector<std::uint8_t>{80, 25, 0x1E, 1}));
-    EXPECT_EQ(tonesText({{0, 81}, {5, 109}, {60, 0}}), "0 81\n5 109\n60 off\n");
+    EXPECT_EQ(toneLine({5, 109}) + toneLine({60, 0}), "5 109\n60 off\n");
 }

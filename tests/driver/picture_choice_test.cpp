@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/program_exit.h"
-#include "console/random_numbers.h"
 #include "driver/run_intro.h"
 #include "hosts/headless/headless_host.h"
 #include "pictures/built_in_pictures.h"
 #include "pictures/uncrunch.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
-#include <set>
+#include <string>
 
 namespace {
 
@@ -64,31 +64,45 @@ int pictureIn(const PictureShow& show) {
     return which;
 }
 
-// The console seeds its random numbers with the hundredths of a second of the day.
-int randomPicture(const TimeOfDay& time) {
-    RandomNumbers random;
-    random.seed(static_cast<std::uint32_t>(
-        ((time.hours * 60 + time.minutes) * 60 + time.seconds) * 100 + time.hundredths));
-    return random.below(2) + 1;
+// The picture each time of day gives, worked out by hand: the seed is the hundredths of a
+// second since midnight; the first draw steps the generator once, state * 1664525 +
+// 1013904223 modulo 2^32, and below(2) is that state's top bit, so picture 1 for a state
+// under 2^31 = 2,147,483,648 and picture 2 from there on.
+struct HandWorkedChoice {
+    TimeOfDay time;
+    int picture;
+};
+
+const HandWorkedChoice CHOICES[] = {
+    {{0, 0, 0, 0}, 1},     // seed 0: state 1,013,904,223
+    {{0, 1, 0, 0}, 2},     // seed 6,000: state 2,411,119,631
+    {{3, 3, 3, 3}, 2},     // seed 1,098,303: state 3,805,604,498
+    {{7, 30, 12, 45}, 1},  // seed 2,701,245: state 472,978,936
+    {{9, 0, 2, 0}, 2},     // seed 3,240,200: state 4,223,852,743
+    {{9, 0, 2, 50}, 1},    // seed 3,240,250: state 12,111,697 (the hundredths count)
+    {{12, 0, 0, 0}, 1},    // seed 4,320,000: state 1,986,650,719
+    {{13, 5, 59, 99}, 2},  // seed 4,715,999: state 4,006,889,906
+    {{23, 59, 59, 99}, 2}, // seed 8,639,999: state 2,957,732,690
+};
+
+std::string clockText(const TimeOfDay& time) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", time.hours, time.minutes, time.seconds,
+                  time.hundredths);
+    return text;
 }
 
-const TimeOfDay TIMES[] = {{0, 0, 0, 0},    {0, 0, 0, 1},    {7, 30, 12, 45},  {12, 0, 0, 0},
-                           {13, 5, 59, 99}, {18, 44, 2, 10}, {23, 59, 59, 99}, {3, 3, 3, 3}};
-
-TEST(PictureChoice, TheTimeOfDayPicksEitherPicture) {
-    std::set<int> seen;
-    for (const TimeOfDay& time : TIMES) {
-        const int shown = pictureIn(firstPictureShow(time, std::nullopt));
-        EXPECT_EQ(shown, randomPicture(time)) << time.hours << ":" << time.minutes;
-        seen.insert(shown);
+TEST(PictureChoice, TheTimeOfDayPicksThePictureWorkedOutByHand) {
+    for (const HandWorkedChoice& choice : CHOICES) {
+        EXPECT_EQ(pictureIn(firstPictureShow(choice.time, std::nullopt)), choice.picture)
+            << clockText(choice.time);
     }
-    EXPECT_EQ(seen, (std::set<int>{1, 2}));
 }
 
 TEST(PictureChoice, AGivenPictureReplacesTheRandomOne) {
-    for (const TimeOfDay& time : TIMES) {
-        const int other = 3 - randomPicture(time);
-        EXPECT_EQ(pictureIn(firstPictureShow(time, other)), other);
+    for (const HandWorkedChoice& choice : CHOICES) {
+        const int other = 3 - choice.picture;
+        EXPECT_EQ(pictureIn(firstPictureShow(choice.time, other)), other) << clockText(choice.time);
     }
 }
 

@@ -21,14 +21,16 @@ TEST(WavFile, HeaderSaysFortyEightKilohertzMonoSixteenBitAndDataFollowsLittleEnd
         'd',  'a',  't',  'a',  6,    0,    0, 0, // 6 bytes of samples
         0x01, 0x00, 0xFE, 0xFF, 0x34, 0x12,       //
     };
-    EXPECT_EQ(wavFile(samples), expected);
+    const auto header = wavHeader(static_cast<std::int64_t>(samples.size()));
+    std::vector<std::uint8_t> file(header.begin(), header.end());
+    appendWavSamples(samples, file);
+    EXPECT_EQ(file, expected);
 }
 
-TEST(WavFile, EmptySoundIsAHeaderWithNoData) {
-    const std::vector<std::uint8_t> file = wavFile({});
-    ASSERT_EQ(file.size(), 44u);
-    EXPECT_EQ(file[4], 36);
-    EXPECT_EQ(file[40], 0);
+TEST(WavFile, EmptySoundIsAHeaderSayingNoData) {
+    const auto header = wavHeader(0);
+    EXPECT_EQ(header[4], 36);
+    EXPECT_EQ(header[40], 0);
 }
 
 } // namespace

@@ -25,10 +25,18 @@ Times are milliseconds of the program's schedule, counted from its start.
                         48 kHz mono 16-bit PCM
   --help                show this help
 
+The files are written all or none: each appears whole once the run has ended, and
+when one cannot be written none is left and a file that was there before keeps what
+it held. A regular file is replaced (through a symbolic link, the file it names); a
+character device, FIFO or socket (/dev/stdout, /dev/null, a pipe) is written to as
+it is; a directory is refused. Two options naming one file, a time after the run's
+end, or a WAV file longer than the format holds (about 12 hours) are errors. A signal
+that ends the tool (Ctrl-C, SIGTERM) removes the files it was writing.
+
 The last line of standard output is "exit CODE at MS" when the program ended, or
 "stopped at MS" when --until stopped it.
 Exit status: 0 when the capture was written, 1 when the run itself failed, 2 for a bad
-command line or a file that cannot be written.
+command line or a file that cannot be written (found before the run where it can be).
 )";
 
 namespace {

@@ -3,55 +3,56 @@
 
 #include "console/program_exit.h"
 #include "driver/run_intro.h"
+#include "hosts/headless/headless_host.h"
 
 #include <algorithm>
-#include <numeric>
-#include <string>
+#include <limits>
 
 namespace {
 
-// Hands each requested time the screen as it stands then: after every write scheduled at
-// or before it. Writes scheduled at a time all come before the wait that leaves it, so
-// the screen shown at atMs holds until the next show at a later time.
-class SnapshotTaker {
+// Hands the outputs each screen with the span of time it stood. Writes scheduled at a time
+// all come before the wait that leaves it, so the screen shown at a time holds until the
+// next show at a later time.
+class StandingScreen {
 public:
-    SnapshotTaker(const std::vector<std::int64_t>& atMs, const ScreenState& startup)
-        : atMs_(atMs), snapshots_(atMs.size()), order_(atMs.size()), latest_(startup) {
-        std::iota(order_.begin(), order_.end(), std::size_t{0});
-        std::stable_sort(order_.begin(), order_.end(),
-                         [&](std::size_t a, std::size_t b) { return atMs_[a] < atMs_[b]; });
-    }
+    StandingScreen(const ScreenState& startup, std::span<CaptureOutput* const> outputs)
+        : screen_(startup), outputs_(outputs) {}
 
     void onShow(std::int64_t nowMs, const ScreenState& screen) {
-        takeBefore(nowMs);
-        latest_ = screen;
+        if (nowMs > fromMs_) {
+            handOver(nowMs);
+            fromMs_ = nowMs;
+        }
+        screen_ = screen;
     }
 
-    // The run is over at endMs: every time still waiting gets the last screen.
-    std::vector<ScreenState> finish() {
-        for (; next_ < order_.size(); ++next_) {
-            snapshots_[order_[next_]] = latest_;
-        }
-        return std::move(snapshots_);
-    }
+    void onEnd(std::int64_t endMs) { handOver(endMs + 1); }
 
 private:
-    void takeBefore(std::int64_t nowMs) {
-        for (; next_ < order_.size() && atMs_[order_[next_]] < nowMs; ++next_) {
-            snapshots_[order_[next_]] = latest_;
+    void handOver(std::int64_t untilMs) {
+        for (CaptureOutput* output : outputs_) {
+            output->onScreen(screen_, fromMs_, untilMs);
         }
     }
 
-    const std::vector<std::int64_t>& atMs_;
-    std::vector<ScreenState> snapshots_;
-    std::vector<std::size_t> order_;
-    std::size_t next_ = 0;
-    ScreenState latest_;
+    ScreenState screen_;
+    std::int64_t fromMs_ = 0;
+    std::span<CaptureOutput* const> outputs_;
 };
 
 } // namespace
 
-CaptureResult runCapture(const CaptureRequest& request) {
+std::int64_t earliestEndMs(const CaptureRequest& request) {
+    std::int64_t earliest = request.untilMs.value_or(std::numeric_limits<std::int64_t>::max());
+    for (const auto* times : {&request.keyAtMs, &request.breakAtMs}) {
+        if (!times->empty()) {
+            earliest = std::min(earliest, *std::min_element(times->begin(), times->end()));
+        }
+    }
+    return earliest;
+}
+
+RunEnd runCapture(const CaptureRequest& request, std::span<CaptureOutput* const> outputs) {
     HeadlessHost host;
     for (const std::int64_t atMs : request.keyAtMs) {
         host.pressKeyAt(atMs, request.keyCode);
@@ -63,40 +64,26 @@ CaptureResult runCapture(const CaptureRequest& request) {
     if (request.untilMs) {
         host.stopAt(*request.untilMs);
     }
-    SnapshotTaker taker(request.snapshotAtMs, host.startupScreen());
-    host.observeShows(
-        [&taker](std::int64_t nowMs, const ScreenState& screen) { taker.onShow(nowMs, screen); });
+    StandingScreen standing(host.startupScreen(), outputs);
+    host.observeShows([&standing](std::int64_t nowMs, const ScreenState& screen) {
+        standing.onShow(nowMs, screen);
+    });
+    host.observeTones([outputs](const ToneChange& tone) {
+        for (CaptureOutput* output : outputs) {
+            output->onTone(tone);
+        }
+    });
 
-    CaptureResult result;
+    RunEnd end;
     try {
         runIntro(host, request.picture);
     } catch (const ProgramExit& exit) {
-        result.programEnded = true;
-        result.exitCode = exit.code;
+        end.programEnded = true;
+        end.exitCode = exit.code;
     } catch (const RunStopped&) {
-        result.programEnded = false;
+        end.programEnded = false;
     }
-    result.endMs = host.nowMs();
-    result.snapshots = taker.finish();
-    result.tones = host.tones();
-    return result;
-}
-
-std::vector<std::uint8_t> dumpBytes(const ScreenState& screen) {
-    std::vector<std::uint8_t> bytes(screen.cells.begin(), screen.cells.end());
-    bytes.push_back(static_cast<std::uint8_t>(screen.cursorColumn));
-    bytes.push_back(static_cast<std::uint8_t>(screen.cursorRow));
-    bytes.push_back(screen.textAttr);
-    bytes.push_back(screen.cursorHidden ? 1 : 0);
-    return bytes;
-}
-
-std::string tonesText(const std::vector<ToneChange>& tones) {
-    std::string text;
-    for (const ToneChange& tone : tones) {
-        text += std::to_string(tone.atMs);
-        text += tone.pitchHz == 0 ? std::string(" off") : " " + std::to_string(tone.pitchHz);
-        text += '\n';
-    }
-    return text;
+    end.endMs = host.nowMs();
+    standing.onEnd(end.endMs);
+    return end;
 }

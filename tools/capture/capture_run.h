@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "capture_output.h"
 #include "console/console_host.h"
-#include "hosts/headless/headless_host.h"
 
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <span>
 #include <vector>
 
 struct CaptureRequest {
@@ -15,22 +15,19 @@ struct CaptureRequest {
     std::uint8_t keyCode = ' ';
     std::vector<std::int64_t> breakAtMs;
     TimeOfDay timeOfDay;
-    std::vector<std::int64_t> snapshotAtMs;
     std::optional<int> picture;
 };
 
-struct CaptureResult {
+struct RunEnd {
     bool programEnded = false; // otherwise the run was stopped at untilMs
     int exitCode = 0;
     std::int64_t endMs = 0;
-    std::vector<ScreenState> snapshots; // one for each of snapshotAtMs, in that order
-    std::vector<ToneChange> tones;
 };
 
-// Runs the intro on a headless host in virtual time.
-CaptureResult runCapture(const CaptureRequest& request);
+// The soonest the run can end: the intro runs until a key or Ctrl-Break, or until the run
+// is stopped.
+std::int64_t earliestEndMs(const CaptureRequest& request);
 
-// The 4,004-byte dump: screen memory, cursor column and row, TextAttr, cursor hidden.
-std::vector<std::uint8_t> dumpBytes(const ScreenState& screen);
-// One speaker change a line: "MS HZ" or "MS off".
-std::string tonesText(const std::vector<ToneChange>& tones);
+// Runs the intro on a headless host in virtual time, handing each output the run as it
+// goes. The outputs are not finished: that is the caller's, with the end returned.
+RunEnd runCapture(const CaptureRequest& request, std::span<CaptureOutput* const> outputs);

@@ -1,20 +1,68 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "capture_files.h"
 #include "capture_options.h"
 #include "capture_run.h"
-#include "capture_sound.h"
 #include "hosts/common/local_time.h"
-#include "pending_file.h"
+#include "partial_files.h"
+#include "screen_at_time.h"
 #include "screen_png.h"
+#include "tones_output.h"
+#include "wav_output.h"
 
-#include <ctime>
 #include <exception>
 #include <iostream>
-#include <optional>
+#include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int EXIT_RUN_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
+
+CaptureRequest requestOf(const CaptureOptions& options) {
+    CaptureRequest request;
+    request.untilMs = options.untilMs;
+    request.keyAtMs = options.keyAtMs;
+    request.keyCode = options.keyCode;
+    request.breakAtMs = options.breakAtMs;
+    request.timeOfDay = options.timeOfDay.value_or(localTimeOfDay());
+    request.picture = options.picture;
+    return request;
+}
+
+// Each output's file opened and its request checked before the run.
+struct Outputs {
+    CaptureFiles files;
+    std::vector<std::unique_ptr<CaptureOutput>> outputs;
+};
+
+void openScreenOutputs(const std::vector<TimedFile>& timedFiles, const std::string& option,
+                       const CaptureRequest& request,
+                       std::vector<std::uint8_t> (*encode)(const ScreenState&), Outputs& into) {
+    for (const TimedFile& timed : timedFiles) {
+        OutputFile& file = into.files.open(option, timed.path);
+        if (request.untilMs && timed.atMs > *request.untilMs) {
+            throw OutputError(timed.path, "the run stops at " + std::to_string(*request.untilMs) +
+                                              " ms, before " + std::to_string(timed.atMs) + " ms");
+        }
+        into.outputs.push_back(std::make_unique<ScreenAtTime>(
+            timed.atMs, timed.path,
+            [&file, encode](const ScreenState& screen) { file.write(encode(screen)); }));
+    }
+}
+
+void openOutputs(const CaptureOptions& options, const CaptureRequest& request, Outputs& into) {
+    openScreenOutputs(options.dumps, "--dump-at", request, dumpBytes, into);
+    openScreenOutputs(options.pngs, "--png-at", request, screenPng, into);
+    if (options.tonesPath) {
+        into.outputs.push_back(
+            std::make_unique<TonesOutput>(into.files.open("--tones", *options.tonesPath)));
+    }
+    if (options.wavPath) {
+        into.outputs.push_back(std::make_unique<WavOutput>(
+            into.files.open("--wav", *options.wavPath), earliestEndMs(request)));
+    }
+}
 
 } // namespace
 
@@ -31,76 +79,33 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // Every output is opened before the run, so a bad path costs nothing and leaves nothing.
-    std::vector<PendingFile> dumpFiles;
-    std::optional<PendingFile> tonesFile;
-    std::vector<PendingFile> pngFiles;
-    std::optional<PendingFile> wavFile;
+    removePartialFilesOnSignals();
+    const CaptureRequest request = requestOf(options);
+    Outputs outputs;
+    RunEnd end;
     try {
-        for (const TimedFile& dump : options.dumps) {
-            dumpFiles.emplace_back(dump.path);
+        openOutputs(options, request, outputs);
+        std::vector<CaptureOutput*> listening;
+        for (const auto& output : outputs.outputs) {
+            listening.push_back(output.get());
         }
-        for (const TimedFile& png : options.pngs) {
-            pngFiles.emplace_back(png.path);
+        end = runCapture(request, listening);
+        for (CaptureOutput* output : listening) {
+            output->finish(end.endMs);
         }
-        if (options.tonesPath) {
-            tonesFile.emplace(*options.tonesPath);
-        }
-        if (options.wavPath) {
-            wavFile.emplace(*options.wavPath);
-        }
-    } catch (const std::exception& error) {
+        outputs.files.place();
+    } catch (const OutputError& error) {
         std::cerr << "intro-capture: " << error.what() << '\n';
         return EXIT_USAGE;
-    }
-
-    CaptureRequest request;
-    request.untilMs = options.untilMs;
-    request.keyAtMs = options.keyAtMs;
-    request.keyCode = options.keyCode;
-    request.breakAtMs = options.breakAtMs;
-    request.timeOfDay = options.timeOfDay.value_or(localTimeOfDay());
-    for (const TimedFile& dump : options.dumps) {
-        request.snapshotAtMs.push_back(dump.atMs);
-    }
-    // The PNG images' snapshots follow the dumps'.
-    for (const TimedFile& png : options.pngs) {
-        request.snapshotAtMs.push_back(png.atMs);
-    }
-    request.picture = options.picture;
-
-    CaptureResult result;
-    try {
-        result = runCapture(request);
-        // The images are made before any file is written, so that a failure leaves none.
-        std::vector<std::vector<std::uint8_t>> pngImages;
-        for (std::size_t index = 0; index < pngFiles.size(); ++index) {
-            pngImages.push_back(screenPng(result.snapshots[dumpFiles.size() + index]));
-        }
-        // Rendered before anything is written, so a run too long for a WAV file writes none.
-        const std::vector<std::uint8_t> wav =
-            wavFile ? runSoundWav(result.tones, result.endMs) : std::vector<std::uint8_t>{};
-        for (std::size_t index = 0; index < dumpFiles.size(); ++index) {
-            dumpFiles[index].commit(dumpBytes(result.snapshots[index]));
-        }
-        if (tonesFile) {
-            tonesFile->commit(tonesText(result.tones));
-        }
-        for (std::size_t index = 0; index < pngFiles.size(); ++index) {
-            pngFiles[index].commit(pngImages[index]);
-        }
-        if (wavFile) {
-            wavFile->commit(wav);
-        }
     } catch (const std::exception& error) {
         std::cerr << "intro-capture: " << error.what() << '\n';
         return EXIT_RUN_FAILED;
     }
 
-    if (result.programEnded) {
-        std::cout << "exit " << result.exitCode << " at " << result.endMs << '\n';
+    if (end.programEnded) {
+        std::cout << "exit " << end.exitCode << " at " << end.endMs << '\n';
     } else {
-        std::cout << "stopped at " << result.endMs << '\n';
+        std::cout << "stopped at " << end.endMs << '\n';
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "quiet_stderr.h"
 
 #include <SDL.h>
+#include <cstdlib>
 
 namespace {
 
@@ -11,6 +12,11 @@ namespace {
 // silence, and enough silence behind it to have left the device's own buffer.
 constexpr int BLOCKS_AFTER_STOP = 3;
 constexpr auto LONGEST_STOP = std::chrono::milliseconds(250);
+// SDL asks PulseAudio (and PipeWire's pulse server) for a buffer of a single block, which
+// runs dry whenever the audio thread wakes a little late; libpulse takes the buffer's
+// length from this variable instead, unless the user has set it.
+constexpr const char* PULSE_LATENCY_VARIABLE = "PULSE_LATENCY_MSEC";
+constexpr const char* PULSE_LATENCY_MS = "30";
 // A silence sent this long ago has been played, latency and device buffer included.
 constexpr auto SILENCE_PLAYED = std::chrono::milliseconds(
     (LivePlayback::LATENCY_SAMPLES + (BLOCKS_AFTER_STOP + 1) * SdlSpeaker::BLOCK_SAMPLES) /
@@ -27,8 +33,9 @@ SdlSpeaker::SdlSpeaker() {
     taking_.reserve(256);
     const QuietStderr quiet;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    setenv(PULSE_LATENCY_VARIABLE, PULSE_LATENCY_MS, 0);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        silentReason_ = std::string("no audio driver (") + SDL_GetError() + ")";
+        silentReason_ = "no audio driver";
         return;
     }
     SDL_AudioSpec wanted{};
@@ -43,7 +50,7 @@ SdlSpeaker::SdlSpeaker() {
     // always sees this format.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device_ == 0) {
-        silentReason_ = std::string("cannot open an audio device (") + SDL_GetError() + ")";
+        silentReason_ = "no audio device";
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
@@ -83,10 +90,15 @@ void SdlSpeaker::setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) {
 }
 
 std::optional<std::string> SdlSpeaker::silentNote() const {
-    if (!silentReason_) {
-        return std::nullopt;
+    if (silentReason_) {
+        return "ran without sound (" + *silentReason_ + ")";
     }
-    return "ran without sound: " + *silentReason_;
+    // SDL marks a device it lost (a sound server gone, a card unplugged) as stopped and
+    // goes on calling back as if it played.
+    if (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) {
+        return std::string("the sound stopped (the audio device went away)");
+    }
+    return std::nullopt;
 }
 
 LiveTiming SdlSpeaker::timing() const {

@@ -31,10 +31,11 @@ public:
     void setScheduleOrigin(std::int64_t scheduleZeroNs) override;
     void setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) override;
 
-    // Why there is no sound, or nothing while there is.
+    // Why there is no sound, in a few words, or nothing while there is.
     const std::optional<std::string>& silentReason() const { return silentReason_; }
-    // "ran without sound: <reason>", the line a front end prints once it has put its
-    // screen back; nothing while there is sound.
+    // The line a front end prints once it has put its screen back when there was no
+    // sound, "ran without sound (<reason>)", or when the device was lost on the way;
+    // nothing while there is sound.
     std::optional<std::string> silentNote() const;
     LiveTiming timing() const;
     // The stream sample of schedule time 0 ms (counted from the stream's first sample),

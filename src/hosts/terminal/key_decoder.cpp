@@ -87,7 +87,7 @@ static_assert(TILDE_KEYS.size() == 25);
 
 // A complete CSI sequence: its parameter bytes and final byte. Modifiers after a ';'
 // are ignored: Ctrl-Up is Up.
-void csiKey(std::string_view parameters, char final, std::vector<TerminalKey>& events) {
+void csiKey(std::string_view parameters, char final, std::vector<TerminalKey>& keys) {
     if (!parameters.empty() && (parameters[0] < '0' || parameters[0] > ';')) {
         return; // a private sequence: no key sends one
     }
@@ -107,13 +107,14 @@ void csiKey(std::string_view parameters, char final, std::vector<TerminalKey>& e
         scanCode = letterKey(final);
     }
     if (scanCode != 0) {
-        events.push_back(extended(scanCode));
+        keys.push_back(extended(scanCode));
     }
 }
 
 } // namespace
 
-void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::vector<TerminalKey>& events) {
+void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::int64_t nowNs,
+                      std::vector<TerminalKey>& keys) {
     for (const std::uint8_t byte : bytes) {
         if (skippingSequence_) {
             // The rest of an overlong sequence, up to and with its final byte.
@@ -124,123 +125,162 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::vector<TerminalK
             skippingSequence_ = false;
         }
         held_ += static_cast<char>(byte);
-        while (!held_.empty() && decodeOne(events)) {
-        }
+        decodeHeld(keys);
+    }
+    if (holding()) {
+        heldSinceNs_ = nowNs;
     }
 }
 
-void KeyDecoder::flush(std::vector<TerminalKey>& events) {
-    while (!held_.empty()) {
+std::optional<std::int64_t> KeyDecoder::deadlineNs() const {
+    if (!holding()) {
+        return std::nullopt;
+    }
+    return heldSinceNs_ + ESCAPE_WAIT_NS;
+}
+
+void KeyDecoder::expire(std::int64_t nowNs, std::vector<TerminalKey>& keys) {
+    if (holding() && nowNs >= *deadlineNs()) {
+        flush(keys);
+    }
+}
+
+void KeyDecoder::flush(std::vector<TerminalKey>& keys) {
+    while (holding()) {
         if (held_[0] == ESC) {
             // What follows the Escape was typed after it.
-            events.push_back(character(static_cast<std::uint8_t>(ESC)));
+            keys.push_back(character(static_cast<std::uint8_t>(ESC)));
             held_.erase(0, 1);
         } else {
             held_.clear(); // an unfinished UTF-8 character
         }
-        while (!held_.empty() && decodeOne(events)) {
-        }
+        decodeHeld(keys);
     }
 }
 
-bool KeyDecoder::decodeOne(std::vector<TerminalKey>& events) {
-    const auto byteAt = [this](std::size_t index) {
-        return static_cast<std::uint8_t>(held_[index]);
-    };
-    const std::uint8_t lead = byteAt(0);
+void KeyDecoder::decodeHeld(std::vector<TerminalKey>& keys) {
+    while (holding() && decodeOne(keys)) {
+    }
+}
 
+std::uint8_t KeyDecoder::heldByte(std::size_t index) const {
+    return static_cast<std::uint8_t>(held_[index]);
+}
+
+bool KeyDecoder::decodeOne(std::vector<TerminalKey>& keys) {
+    const std::uint8_t lead = heldByte(0);
     if (lead == ESC) {
-        if (held_.size() < 2) {
-            return false;
-        }
-        if (held_[1] == '[') {
-            // The Linux console sends F1-F5 as ESC [ [ A..E.
-            if (held_.size() >= 3 && held_[2] == '[') {
-                if (held_.size() < 4) {
-                    return false;
-                }
-                if (held_[3] >= 'A' && held_[3] <= 'E') {
-                    events.push_back(extended(scan_code::functionKey(held_[3] - 'A' + 1)));
-                }
-                held_.erase(0, 4);
-                return true;
-            }
-            // Parameter bytes 0x30-0x3F, intermediates 0x20-0x2F, then a final 0x40-0x7E.
-            std::size_t at = 2;
-            while (at < held_.size() && byteAt(at) >= 0x20 && byteAt(at) <= 0x3F) {
-                ++at;
-            }
-            if (at == held_.size()) {
-                if (held_.size() > LONGEST_SEQUENCE) {
-                    held_.clear();
-                    skippingSequence_ = true;
-                    return true;
-                }
-                return false;
-            }
-            if (byteAt(at) >= 0x40 && byteAt(at) <= 0x7E) {
-                csiKey(std::string_view(held_).substr(2, at - 2), held_[at], events);
-                held_.erase(0, at + 1);
-            } else {
-                // Broken off by something that is no part of a sequence: drop what came so
-                // far and take that byte on its own.
-                held_.erase(0, at);
-            }
-            return true;
-        }
-        if (held_[1] == 'O') {
-            if (held_.size() < 3) {
-                return false;
-            }
-            if (held_[2] == 'M') {
-                events.push_back(character(ENTER)); // the keypad's Enter
-            } else if (const std::uint8_t scanCode = letterKey(held_[2]); scanCode != 0) {
-                events.push_back(extended(scanCode));
-            }
-            held_.erase(0, 3);
-            return true;
-        }
-        // Escape and then another key (Alt held down sends them so).
-        events.push_back(character(lead));
-        held_.erase(0, 1);
-        return true;
+        return decodeEscape(keys);
     }
-
     if (lead >= 0x80) {
-        const Utf8Character decoded = firstUtf8Character(held_);
-        switch (decoded.status) {
-        case Utf8Character::Status::Incomplete:
-            return false;
-        case Utf8Character::Status::Invalid:
-            held_.erase(0, decoded.length);
-            return true;
-        case Utf8Character::Status::Complete:
-            events.push_back(
-                character(cp437FromUnicode(decoded.character).value_or(UNKNOWN_CHARACTER)));
-            held_.erase(0, decoded.length);
+        return decodeUtf8(keys);
+    }
+    decodeSingleByte(keys);
+    return true;
+}
+
+bool KeyDecoder::decodeEscape(std::vector<TerminalKey>& keys) {
+    if (held_.size() < 2) {
+        return false;
+    }
+    if (held_[1] == '[') {
+        return held_.size() >= 3 && held_[2] == '[' ? decodeLinuxFunctionKey(keys)
+                                                    : decodeCsi(keys);
+    }
+    if (held_[1] == 'O') {
+        return decodeSs3(keys);
+    }
+    // Escape and then another key (Alt held down sends them so).
+    keys.push_back(character(static_cast<std::uint8_t>(ESC)));
+    held_.erase(0, 1);
+    return true;
+}
+
+// ESC [ then parameter bytes 0x30-0x3F, intermediates 0x20-0x2F, and a final 0x40-0x7E.
+bool KeyDecoder::decodeCsi(std::vector<TerminalKey>& keys) {
+    std::size_t at = 2;
+    while (at < held_.size() && heldByte(at) >= 0x20 && heldByte(at) <= 0x3F) {
+        ++at;
+    }
+    if (at == held_.size()) {
+        if (held_.size() > LONGEST_SEQUENCE) {
+            held_.clear();
+            skippingSequence_ = true;
             return true;
         }
+        return false;
     }
+    if (heldByte(at) >= 0x40 && heldByte(at) <= 0x7E) {
+        csiKey(std::string_view(held_).substr(2, at - 2), held_[at], keys);
+        held_.erase(0, at + 1);
+    } else {
+        // Broken off by something that is no part of a sequence: drop what came so far
+        // and take that byte on its own.
+        held_.erase(0, at);
+    }
+    return true;
+}
 
+// The Linux console sends F1-F5 as ESC [ [ A..E.
+bool KeyDecoder::decodeLinuxFunctionKey(std::vector<TerminalKey>& keys) {
+    if (held_.size() < 4) {
+        return false;
+    }
+    if (held_[3] >= 'A' && held_[3] <= 'E') {
+        keys.push_back(extended(scan_code::functionKey(held_[3] - 'A' + 1)));
+    }
+    held_.erase(0, 4);
+    return true;
+}
+
+// ESC O and one letter: the cursor keys in the terminal's application mode, F1-F4, and
+// the keypad's Enter.
+bool KeyDecoder::decodeSs3(std::vector<TerminalKey>& keys) {
+    if (held_.size() < 3) {
+        return false;
+    }
+    if (held_[2] == 'M') {
+        keys.push_back(character(ENTER));
+    } else if (const std::uint8_t scanCode = letterKey(held_[2]); scanCode != 0) {
+        keys.push_back(extended(scanCode));
+    }
+    held_.erase(0, 3);
+    return true;
+}
+
+bool KeyDecoder::decodeUtf8(std::vector<TerminalKey>& keys) {
+    const Utf8Character decoded = firstUtf8Character(held_);
+    if (decoded.status == Utf8Character::Status::Incomplete) {
+        return false;
+    }
+    if (decoded.status == Utf8Character::Status::Complete) {
+        keys.push_back(character(cp437FromUnicode(decoded.character).value_or(UNKNOWN_CHARACTER)));
+    }
+    held_.erase(0, decoded.length);
+    return true;
+}
+
+// A character, or a control key of its own.
+void KeyDecoder::decodeSingleByte(std::vector<TerminalKey>& keys) {
+    const std::uint8_t byte = heldByte(0);
     held_.erase(0, 1);
-    switch (lead) {
+    switch (byte) {
     case CTRL_C:
-        events.push_back(ConsoleKey::ctrlBreak());
+        keys.push_back(ConsoleKey::ctrlBreak());
         break;
     case CTRL_Z:
-        events.push_back(SuspendKey{});
+        keys.push_back(SuspendKey{});
         break;
     case DEL:
         // Terminals send DEL for the Backspace key; the PC's Backspace is 8.
-        events.push_back(character(BACKSPACE));
+        keys.push_back(character(BACKSPACE));
         break;
     case 0:
         // Ctrl-@ (and Ctrl-Space): on the PC an extended key of its own.
-        events.push_back(extended(scan_code::CTRL_AT));
+        keys.push_back(extended(scan_code::CTRL_AT));
         break;
     default:
-        events.push_back(character(lead));
+        keys.push_back(character(byte));
         break;
     }
-    return true;
 }

@@ -10,14 +10,6 @@
 #include <ctime>
 #include <poll.h>
 
-namespace {
-
-// How long after an Escape the next byte may come and still be part of its sequence. A
-// terminal sends a key's sequence in one piece; a person cannot type that fast.
-constexpr std::int64_t ESCAPE_WAIT_NS = 50'000'000;
-
-} // namespace
-
 TerminalHost::TerminalHost(SpeakerOutput& speaker)
     : RealTimeHost(speaker), modes_(device_.descriptor()),
       writer_(colorModeFor(std::getenv("COLORTERM"))), size_(device_.size()),
@@ -42,9 +34,8 @@ void TerminalHost::waitUntil(std::int64_t scheduleMs) {
 }
 
 void TerminalHost::awaitEvents(std::optional<std::int64_t> untilNs) {
-    if (decoder_.holding()) {
-        const std::int64_t flushNs = heldSinceNs_ + ESCAPE_WAIT_NS;
-        untilNs = untilNs ? std::min(*untilNs, flushNs) : flushNs;
+    if (const std::optional<std::int64_t> flushNs = decoder_.deadlineNs()) {
+        untilNs = untilNs ? std::min(*untilNs, *flushNs) : *flushNs;
     }
     timespec timeout{};
     if (untilNs) {
@@ -60,11 +51,9 @@ void TerminalHost::awaitEvents(std::optional<std::int64_t> untilNs) {
             hangUp();
         }
     }
-    if (decoder_.holding() && monotonicNs() >= heldSinceNs_ + ESCAPE_WAIT_NS) {
-        std::vector<TerminalKey> events;
-        decoder_.flush(events);
-        takeEvents(events);
-    }
+    std::vector<TerminalKey> keys;
+    decoder_.expire(monotonicNs(), keys);
+    takeKeys(keys);
     takeSignals();
 }
 
@@ -73,18 +62,15 @@ void TerminalHost::readKeys() {
     if (!device_.readAvailable(bytes)) {
         hangUp();
     }
-    std::vector<TerminalKey> events;
-    decoder_.feed(bytes, events);
-    if (decoder_.holding()) {
-        heldSinceNs_ = monotonicNs();
-    }
-    takeEvents(events);
+    std::vector<TerminalKey> keys;
+    decoder_.feed(bytes, monotonicNs(), keys);
+    takeKeys(keys);
 }
 
-void TerminalHost::takeEvents(const std::vector<TerminalKey>& events) {
-    for (const TerminalKey& event : events) {
-        if (const auto* key = std::get_if<ConsoleKey>(&event)) {
-            keyArrived(*key);
+void TerminalHost::takeKeys(const std::vector<TerminalKey>& keys) {
+    for (const TerminalKey& key : keys) {
+        if (const auto* consoleKey = std::get_if<ConsoleKey>(&key)) {
+            keyArrived(*consoleKey);
         } else {
             suspend();
         }

@@ -29,7 +29,7 @@ private:
     // or until a key or signal arrives, and deals with what arrived.
     void awaitEvents(std::optional<std::int64_t> untilNs) override;
     void readKeys();
-    void takeEvents(const std::vector<TerminalKey>& events);
+    void takeKeys(const std::vector<TerminalKey>& keys);
     void takeSignals();
     void suspend();
     void redraw();
@@ -40,7 +40,6 @@ private:
     TerminalModes modes_;
     FrameWriter writer_;
     KeyDecoder decoder_;
-    std::int64_t heldSinceNs_ = 0; // when the decoder last got a byte it is holding back
     TerminalSize size_;
     ScreenState frame_; // what the console showed last
 };

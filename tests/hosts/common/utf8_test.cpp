@@ -20,6 +20,23 @@ TEST(Utf8, EncodesAndDecodesEachLengthAtItsEdges) {
     }
 }
 
+TEST(Utf8, EncodesTheStandardBytes) {
+    const struct {
+        char32_t character;
+        std::string bytes;
+    } cases[] = {
+        {U'A', "A"},
+        {U'\u00E9', "\xC3\xA9"},
+        {U'\u2591', "\xE2\x96\x91"},
+        {U'\U0001F600', "\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        appendUtf8(out, c.character);
+        EXPECT_EQ(out, c.bytes);
+    }
+}
+
 TEST(Utf8, TakesOnlyWellFormedCharacters) {
     const struct {
         std::string bytes;

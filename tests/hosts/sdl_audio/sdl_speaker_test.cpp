@@ -106,13 +106,22 @@ TEST(SdlSpeaker, WithoutAnAudioDeviceIsSilentAndSaysWhy) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     SdlSpeaker speaker;
     unsetenv("SDL_AUDIODRIVER");
-    ASSERT_TRUE(speaker.silentReason());
-    EXPECT_FALSE(speaker.silentReason()->empty());
     ASSERT_TRUE(speaker.silentNote());
-    EXPECT_EQ(*speaker.silentNote(), "ran without sound: " + *speaker.silentReason());
+    EXPECT_EQ(*speaker.silentNote(), "ran without sound (no audio driver)");
     speaker.setScheduleOrigin(std::chrono::steady_clock::now().time_since_epoch() / 1ns);
     speaker.setTone(0, 440);
     EXPECT_FALSE(speaker.scheduleZeroSample());
+}
+
+// A driver that loads but has no device to give: the disk driver with nowhere to write.
+TEST(SdlSpeaker, WithADriverButNoDeviceSaysSoInAFewWords) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", "/nonexistent/sdl-speaker.raw", 1);
+    const SdlSpeaker speaker;
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    ASSERT_TRUE(speaker.silentNote());
+    EXPECT_EQ(*speaker.silentNote(), "ran without sound (no audio device)");
 }
 
 } // namespace

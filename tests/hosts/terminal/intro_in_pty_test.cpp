@@ -142,7 +142,11 @@ TEST_P(IntroEnds, AndTheTerminalIsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     WaysOut, IntroEnds,
-    testing::Values(WayOut{"CtrlC", [](PtySession& s) { s.type("\x03"); },
+    // A lone Escape reaches the console only once the decoder has waited for more of a
+    // sequence; then, like any key, it ends the intro at the scroller's first frame.
+    testing::Values(WayOut{"LoneEscape", [](PtySession& s) { s.type("\x1b"); },
+                           [](std::optional<int> status) { return exitedWith(status, 0); }},
+                    WayOut{"CtrlC", [](PtySession& s) { s.type("\x03"); },
                            [](std::optional<int> status) { return exitedWith(status, 255); }},
                     WayOut{"Sigint", [](PtySession& s) { s.signalProgram(SIGINT); },
                            [](std::optional<int> status) { return exitedWith(status, 255); }},
@@ -180,6 +184,34 @@ TEST(IntroInPty, CtrlZGivesTheTerminalBackAndFgRedraws) {
             return session.screen().alternateScreen() && showsBox(session, {0, 0});
         },
         PATIENCE));
+    session.type("\x03");
+    ASSERT_TRUE(ended(session));
+    EXPECT_TRUE(exitedWith(session.endStatus(), 255));
+    expectTerminalBack(session);
+}
+
+// A stop from outside cannot be caught: the intro leaves the terminal as it is, and the
+// shell may set its own modes and write over the screen before it continues the job.
+TEST(IntroInPty, ContinuedAfterAStopFromOutsideTakesItsModesBackAndRedraws) {
+    PtySession session(INTRO_PATH, {80, 25}, XTERM);
+    startOnShell(session);
+    ASSERT_TRUE(session.pumpUntil([&] { return showsBox(session, {0, 0}); }, PATIENCE));
+    const termios introModes = session.modesNow();
+    ASSERT_FALSE(modesEqual(introModes, session.modesBefore()));
+    session.signalProgram(SIGSTOP);
+    ASSERT_TRUE(session.pumpUntil([&] { return session.stopped(); }, PATIENCE));
+    session.setModes(session.modesBefore());
+    session.screen().feed("\x1b[2J");
+    ASSERT_FALSE(showsBox(session, {0, 0}));
+
+    session.continueJob();
+    EXPECT_TRUE(session.pumpUntil(
+        [&] {
+            return showsBox(session, {0, 0});
+        },
+        5s))
+        << "the screen was not drawn again";
+    EXPECT_TRUE(modesEqual(session.modesNow(), introModes)) << "the modes were not put back";
     session.type("\x03");
     ASSERT_TRUE(ended(session));
     EXPECT_TRUE(exitedWith(session.endStatus(), 255));

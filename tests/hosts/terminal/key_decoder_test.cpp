@@ -34,7 +34,7 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
 std::vector<TerminalKey> decodeWhole(const std::string& bytes) {
     KeyDecoder decoder;
     std::vector<TerminalKey> events;
-    decoder.feed(bytesOf(bytes), events);
+    decoder.feed(bytesOf(bytes), 0, events);
     EXPECT_FALSE(decoder.holding()) << bytes;
     return events;
 }
@@ -43,7 +43,7 @@ std::vector<TerminalKey> decodeByteByByte(const std::string& bytes) {
     KeyDecoder decoder;
     std::vector<TerminalKey> events;
     for (std::size_t at = 0; at < bytes.size(); ++at) {
-        decoder.feed(bytesOf(bytes.substr(at, 1)), events);
+        decoder.feed(bytesOf(bytes.substr(at, 1)), 0, events);
     }
     EXPECT_FALSE(decoder.holding()) << bytes;
     return events;
@@ -144,13 +144,48 @@ TEST(KeyDecoder, LoneEscapeWaitsForFlush) {
     for (const auto& c : cases) {
         KeyDecoder decoder;
         std::vector<TerminalKey> events;
-        decoder.feed(bytesOf(c.bytes), events);
+        decoder.feed(bytesOf(c.bytes), 0, events);
         EXPECT_TRUE(events.empty()) << testing::PrintToString(c.bytes);
         EXPECT_TRUE(decoder.holding());
         decoder.flush(events);
         EXPECT_EQ(events, c.keys) << testing::PrintToString(c.bytes);
         EXPECT_FALSE(decoder.holding());
     }
+}
+
+// The bytes held back become keys on their own 50 ms after the last of them came, and not
+// sooner: a terminal sends a key's sequence in one piece, and a person cannot type that fast.
+TEST(KeyDecoder, HeldBytesBecomeKeysFiftyMillisecondsAfterTheLastOfThem) {
+    const std::int64_t startNs = 7'000'000'000;
+    KeyDecoder decoder;
+    std::vector<TerminalKey> keys;
+    EXPECT_EQ(decoder.deadlineNs(), std::nullopt);
+    decoder.feed(bytesOf("\x1b"), startNs, keys);
+    EXPECT_EQ(decoder.deadlineNs(), startNs + 50'000'000);
+    decoder.expire(startNs + 49'999'999, keys);
+    EXPECT_TRUE(keys.empty());
+    // A byte that keeps the sequence open starts the wait again.
+    decoder.feed(bytesOf("["), startNs + 40'000'000, keys);
+    decoder.expire(startNs + 60'000'000, keys);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_EQ(decoder.deadlineNs(), startNs + 90'000'000);
+    decoder.expire(startNs + 90'000'000, keys);
+    EXPECT_EQ(keys, (std::vector<TerminalKey>{ESCAPE, ch('[')}));
+    EXPECT_FALSE(decoder.holding());
+    EXPECT_EQ(decoder.deadlineNs(), std::nullopt);
+}
+
+// Within the wait, a sequence in pieces is still one key.
+TEST(KeyDecoder, SequenceInPiecesWithinTheWaitIsOneKey) {
+    KeyDecoder decoder;
+    std::vector<TerminalKey> keys;
+    decoder.feed(bytesOf("\x1b"), 0, keys);
+    decoder.expire(30'000'000, keys);
+    decoder.feed(bytesOf("[1;5"), 30'000'000, keys);
+    decoder.expire(70'000'000, keys);
+    decoder.feed(bytesOf("A"), 75'000'000, keys);
+    EXPECT_EQ(keys, (std::vector<TerminalKey>{ext(scan_code::UP)}));
+    EXPECT_FALSE(decoder.holding());
 }
 
 } // namespace

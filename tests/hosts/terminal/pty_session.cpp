@@ -157,6 +157,10 @@ termios PtySession::modesNow() const {
     return modes;
 }
 
+void PtySession::setModes(const termios& modes) const {
+    tcsetattr(slave_, TCSANOW, &modes);
+}
+
 void PtySession::start() {
     (void)!write(commands_, "g", 1);
     pumpUntil([this] { return job_ > 0; }, std::chrono::seconds(5));

@@ -32,6 +32,8 @@ public:
     // The terminal's modes before the program started, and now.
     const termios& modesBefore() const { return modesBefore_; }
     termios modesNow() const;
+    // Sets the terminal's modes, as another program on it would.
+    void setModes(const termios& modes) const;
 
     void start();
     void type(std::string_view bytes);

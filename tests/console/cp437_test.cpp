@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/cp437.h"
-#include "hosts/common/utf8.h"
 
 #include <clocale>
 #include <cwchar>
@@ -72,23 +71,6 @@ TEST(Cp437, TypedCharactersMapBack) {
         EXPECT_EQ(cp437FromUnicode(CP437_TO_UNICODE[static_cast<std::size_t>(code)]), code);
     }
     EXPECT_EQ(cp437FromUnicode(U'\u20AC'), std::nullopt); // the euro sign came later
-}
-
-TEST(Cp437, Utf8Encoding) {
-    const struct {
-        char32_t character;
-        std::string bytes;
-    } cases[] = {
-        {U'A', "A"},
-        {U'\u00E9', "\xC3\xA9"},
-        {U'\u2591', "\xE2\x96\x91"},
-        {U'\U0001F600', "\xF0\x9F\x98\x80"},
-    };
-    for (const auto& c : cases) {
-        std::string out;
-        appendUtf8(out, c.character);
-        EXPECT_EQ(out, c.bytes);
-    }
 }
 
 } // namespace

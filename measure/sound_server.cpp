@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "measure/sound_server.h"
+
+#include "measure/pcm_stream.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int runScript(const std::vector<std::string>& arguments) {
+    std::string command = "'" + std::string(SOUND_SERVER_SCRIPT) + "'";
+    for (const std::string& argument : arguments) {
+        command += " '" + argument + "'";
+    }
+    return std::system(command.c_str());
+}
+
+} // namespace
+
+SoundServer::SoundServer() {
+    std::string pattern = (fs::temp_directory_path() / "intro-sound-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        return;
+    }
+    directory_ = pattern;
+    // Watched by the script: a test that dies takes its server with it.
+    if (runScript({"start", directory_, std::to_string(getpid())}) != 0) {
+        return;
+    }
+    std::ifstream environment(fs::path(directory_) / "client.env");
+    for (std::string line; std::getline(environment, line);) {
+        clientEnvironment_.push_back(line);
+    }
+    started_ = !clientEnvironment_.empty();
+}
+
+SoundServer::~SoundServer() {
+    stop();
+    if (!directory_.empty()) {
+        std::error_code ignored;
+        fs::remove_all(directory_, ignored);
+    }
+}
+
+int SoundServer::underrunsLogged() const {
+    std::ifstream log(fs::path(directory_) / "server.log");
+    int count = 0;
+    for (std::string line; std::getline(log, line);) {
+        // "Implicit underrun of 'NAME'" as a stream runs dry, "Actual underrun of" when
+        // the server has played out all it had; the server's own silence is not counted.
+        if (line.find(" underrun of '") != std::string::npos &&
+            line.find(" underrun of 'silence'") == std::string::npos) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+void SoundServer::stop() {
+    if (started_) {
+        runScript({"stop", directory_});
+        started_ = false;
+    }
+}
+
+MonitorRecording::MonitorRecording(const SoundServer& server) {
+    std::string pattern = (fs::temp_directory_path() / "intro-monitor-XXXXXX").string();
+    const int file = mkstemp(pattern.data());
+    if (file < 0) {
+        return;
+    }
+    path_ = pattern;
+    recorder_ = fork();
+    if (recorder_ == 0) {
+        dup2(file, STDOUT_FILENO);
+        for (const std::string& entry : server.clientEnvironment()) {
+            putenv(const_cast<char*>(entry.c_str()));
+        }
+        execlp("parec", "parec", "--raw", "--format=s16le", "--rate=48000", "--channels=1",
+               "--latency-msec=10", "-d", SoundServer::MONITOR, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(file);
+}
+
+MonitorRecording::~MonitorRecording() {
+    stop();
+    if (!path_.empty()) {
+        std::error_code ignored;
+        fs::remove(path_, ignored);
+    }
+}
+
+std::vector<std::int16_t> MonitorRecording::stop() {
+    if (recorder_ > 0) {
+        kill(recorder_, SIGINT);
+        waitpid(recorder_, nullptr, 0);
+        recorder_ = -1;
+    }
+    return readPcm16File(path_);
+}

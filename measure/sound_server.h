@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// A PulseAudio server of the test's own, started by scripts/sound-server.sh in a private
+// directory for as long as the object lives: one null sink whose monitor records what is
+// played to it.
+class SoundServer {
+public:
+    static constexpr const char* MONITOR = "intro_test.monitor";
+
+    SoundServer();
+    ~SoundServer();
+    SoundServer(const SoundServer&) = delete;
+    SoundServer& operator=(const SoundServer&) = delete;
+
+    bool started() const { return started_; }
+    // NAME=value lines that point a client (and SDL's pulseaudio driver) at this server.
+    const std::vector<std::string>& clientEnvironment() const { return clientEnvironment_; }
+    // The times a client's stream ran dry so far, by the server's own log.
+    int underrunsLogged() const;
+    void stop();
+
+private:
+    std::string directory_;
+    std::vector<std::string> clientEnvironment_;
+    bool started_ = false;
+};
+
+// parec recording the server's monitor, 48 kHz mono 16-bit, from construction to stop().
+class MonitorRecording {
+public:
+    explicit MonitorRecording(const SoundServer& server);
+    ~MonitorRecording();
+    MonitorRecording(const MonitorRecording&) = delete;
+    MonitorRecording& operator=(const MonitorRecording&) = delete;
+
+    // Ends the recording and returns what it holds.
+    std::vector<std::int16_t> stop();
+
+private:
+    std::string path_;
+    pid_t recorder_ = -1;
+};

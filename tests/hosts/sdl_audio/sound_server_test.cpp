@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The built intro's live sound as users hear it: through SDL's pulseaudio driver to a
+// real PulseAudio server of the test's own, whose null sink's monitor is recorded. Real
+// time: each run goes through the opening to the scroller, some 9 s.
+#include "hosts/terminal/pty_session.h"
+#include "measure/first_pass_schedule.h"
+#include "measure/sound_server.h"
+#include "sound/sound_test_support.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr auto PATIENCE = 20s;
+// SDL's audio block: the live speaker's changes land in the stream to within one.
+constexpr std::int64_t BLOCK_SAMPLES = 480;
+// A run of this many quiet samples is silence: the square wave is quiet only for a
+// sample or two where it crosses zero.
+constexpr std::int64_t QUIET_SAMPLES = SAMPLES_PER_MS;
+constexpr std::int64_t TONE_LIST_MS = 20'000;
+
+// From the start of a tone after silence to the silence after it, in samples.
+struct Sounding {
+    std::int64_t start;
+    std::int64_t end;
+};
+
+std::vector<SampleToneChange> captureToolTones() {
+    const fs::path path = fs::temp_directory_path() / ("tones-" + std::to_string(getpid()));
+    const std::string command = std::string(INTRO_CAPTURE_PATH) + " --until " +
+                                std::to_string(TONE_LIST_MS) + " --tones " + path.string() +
+                                " >/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::vector<SampleToneChange> changes;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        std::istringstream fields(line);
+        std::int64_t atMs = 0;
+        std::string pitch;
+        fields >> atMs >> pitch;
+        changes.push_back(
+            {sampleAtMs(atMs), static_cast<std::uint16_t>(pitch == "off" ? 0 : std::stoi(pitch))});
+    }
+    fs::remove(path);
+    return changes;
+}
+
+std::vector<Sounding> soundingsOf(const std::vector<SampleToneChange>& changes) {
+    std::vector<Sounding> soundings;
+    bool sounding = false;
+    for (std::size_t index = 0; index < changes.size(); ++index) {
+        const SampleToneChange& change = changes[index];
+        // Of the changes at one sample, the last is the one heard.
+        if (index + 1 < changes.size() && changes[index + 1].sample == change.sample) {
+            continue;
+        }
+        if (change.pitchHz != 0 && !sounding) {
+            soundings.push_back({change.sample, -1});
+        } else if (change.pitchHz == 0 && sounding) {
+            soundings.back().end = change.sample;
+        }
+        sounding = change.pitchHz != 0;
+    }
+    if (sounding) {
+        soundings.pop_back();
+    }
+    return soundings;
+}
+
+std::vector<Sounding> soundingsIn(const std::vector<float>& recording) {
+    std::vector<Sounding> soundings;
+    std::int64_t quietSince = 0;
+    bool sounding = false;
+    for (std::int64_t n = 0; n < static_cast<std::int64_t>(recording.size()); ++n) {
+        if (std::abs(recording[static_cast<std::size_t>(n)]) >= HALF_LEVEL) {
+            if (!sounding) {
+                soundings.push_back({n, -1});
+                sounding = true;
+            }
+            quietSince = n + 1;
+        } else if (sounding && n + 1 - quietSince >= QUIET_SAMPLES) {
+            soundings.back().end = quietSince;
+            sounding = false;
+        }
+    }
+    if (sounding) {
+        soundings.back().end = static_cast<std::int64_t>(recording.size());
+    }
+    return soundings;
+}
+
+std::vector<float> asFloat(const std::vector<std::int16_t>& samples) {
+    std::vector<float> out(samples.size());
+    std::transform(samples.begin(), samples.end(), out.begin(),
+                   [](std::int16_t sample) { return static_cast<float>(sample) / 32768.0f; });
+    return out;
+}
+
+std::size_t edgesWithin(const std::vector<Edge>& edges, std::int64_t from, std::int64_t to) {
+    return static_cast<std::size_t>(std::count_if(edges.begin(), edges.end(), [&](const Edge& e) {
+        return e.time >= static_cast<double>(from) && e.time < static_cast<double>(to);
+    }));
+}
+
+// The first scroller frame on the terminal: the message's T on column 79 of row 24.
+bool showsFirstScrollerFrame(PtySession& session) {
+    return session.screen().characterAt(78, 23) == U'T';
+}
+
+std::vector<std::string> introEnvironment(const SoundServer& server) {
+    std::vector<std::string> environment = server.clientEnvironment();
+    environment.insert(environment.end(),
+                       {"SDL_AUDIODRIVER=pulseaudio", "TERM=xterm-256color", "COLORTERM"});
+    return environment;
+}
+
+struct OnPulseAudio : testing::Test {
+    void SetUp() override { ASSERT_TRUE(server.started()) << "PulseAudio did not start"; }
+
+    SoundServer server;
+};
+
+// Every stretch of sound begins and ends where the capture tool's tone list has it, to
+// within one audio block once the first onset is lined up, with as many edges as the
+// list's tones make: no gap, no stretch missing or added, no underrun on the server.
+TEST_F(OnPulseAudio, TheTonesSoundWhereTheToneListHasThem) {
+    const std::vector<SampleToneChange> changes = captureToolTones();
+    const std::vector<Sounding> expected = soundingsOf(changes);
+    ASSERT_GE(expected.size(), 5u);
+
+    MonitorRecording recording(server);
+    PtySession session(INTRO_PATH, {80, 25}, introEnvironment(server));
+    session.start();
+    ASSERT_TRUE(session.pumpUntil([&] { return showsFirstScrollerFrame(session); }, PATIENCE));
+    // A few of the scroller's tune steps, 160 ms each.
+    session.pumpUntil([] { return false; }, 1s);
+    const int underruns = server.underrunsLogged();
+    session.type("\x03");
+    ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
+    EXPECT_TRUE(exitedWith(session.endStatus(), 255));
+    EXPECT_EQ(session.output().find("without sound"), std::string::npos) << session.output();
+    const std::vector<float> recorded = asFloat(recording.stop());
+
+    EXPECT_EQ(underruns, 0);
+    const std::vector<Sounding> found = soundingsIn(recorded);
+    // The last stretch is cut short by Ctrl-C.
+    ASSERT_GE(found.size(), 2u) << "no sound recorded";
+    const std::size_t compared = std::min(found.size() - 1, expected.size());
+    // The opening's stretch, and a few of the scroller's tune steps.
+    EXPECT_GE(compared, 4u);
+    const std::int64_t offset = found[0].start - expected[0].start;
+    const std::vector<Edge> foundEdges = findEdges(recorded, HALF_LEVEL);
+    const std::vector<Edge> idealEdgesOfList = idealEdges(changes, expected.back().end);
+    std::int64_t earliest = 0;
+    std::int64_t latest = 0;
+    for (std::size_t index = 0; index < compared; ++index) {
+        const Sounding& want = expected[index];
+        const Sounding& got = found[index];
+        for (const std::int64_t lag :
+             {got.start - offset - want.start, got.end - offset - want.end}) {
+            EXPECT_LE(std::abs(lag), BLOCK_SAMPLES)
+                << "stretch " << index << " from " << want.start / SAMPLES_PER_MS << " ms";
+            earliest = std::min(earliest, lag);
+            latest = std::max(latest, lag);
+        }
+        const auto wantEdges =
+            static_cast<double>(edgesWithin(idealEdgesOfList, want.start, want.end));
+        const auto gotEdges = static_cast<double>(edgesWithin(foundEdges, got.start, got.end));
+        EXPECT_NEAR(gotEdges, wantEdges, 2 + wantEdges / 100)
+            << "stretch " << index << " from " << want.start / SAMPLES_PER_MS << " ms";
+    }
+    std::cout << "onset spread " << latest - earliest << " samples ("
+              << static_cast<double>(latest - earliest) / SAMPLES_PER_MS << " ms) over " << compared
+              << " stretches of sound, " << underruns << " underruns\n";
+}
+
+// The server goes away during the opening's tones: the sound goes, the show keeps its
+// time, and once the terminal is back the note says the sound stopped.
+TEST_F(OnPulseAudio, ServerGoneMidRunTheShowGoesOnAndTheNoteSaysSo) {
+    const std::int64_t scrollerMs = firstScrollerFrameMs();
+    PtySession session(INTRO_PATH, {80, 25}, introEnvironment(server));
+    const auto started = PtySession::Clock::now();
+    session.start();
+    session.pumpUntil([] { return false; }, 2s);
+    server.stop();
+    ASSERT_TRUE(session.pumpUntil([&] { return showsFirstScrollerFrame(session); }, PATIENCE));
+    const auto lateBy = PtySession::Clock::now() - started - std::chrono::milliseconds(scrollerMs);
+    std::cout << "first scroller frame "
+              << std::chrono::duration<double, std::milli>(lateBy).count()
+              << " ms after its schedule time\n";
+    // No waiting on the lost server: a stall would show as seconds here.
+    EXPECT_LT(lateBy, 1s);
+    EXPECT_GT(lateBy, -100ms);
+    session.type("\x03");
+    ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
+    EXPECT_TRUE(exitedWith(session.endStatus(), 255));
+    session.pumpUntil([&] { return session.output().ends_with("\r\n"); }, 1s);
+    const std::string note = "intro: the sound stopped (the audio device went away)\r\n";
+    EXPECT_TRUE(session.output().ends_with(note)) << session.output().substr(
+        session.output().size() - std::min<std::size_t>(session.output().size(), 200));
+}
+
+} // namespace

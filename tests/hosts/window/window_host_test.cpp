@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The window host itself on a virtual display of the test's own, in real time: its waits
+// keep to the schedule, and the window shows each screen the console hands it.
+#include "hosts/common/monotonic_clock.h"
+#include "hosts/window/window_host.h"
+#include "opening/presents_box_and_title_wave.h"
+#include "render/screen_image.h"
+#include "support/screen_text.h"
+#include "virtual_display.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr std::int64_t NS_PER_MS = 1'000'000;
+
+// Where the host lays its schedule; the tones are not listened to here.
+class OriginRecorder final : public SpeakerOutput {
+public:
+    void setScheduleOrigin(std::int64_t scheduleZeroNs) override { originNs = scheduleZeroNs; }
+    void setTone(std::int64_t /*scheduleMs*/, std::uint16_t /*pitchHz*/) override {}
+
+    std::optional<std::int64_t> originNs;
+};
+
+struct WindowHostOnXvfb : testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(xvfb.started()) << "Xvfb did not start";
+        setenv("DISPLAY", xvfb.name().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+    }
+
+    // Whether the window comes to show the screen within a few seconds; the host handles
+    // its events meanwhile, as its waits do.
+    bool comesToShow(WindowHost& host, std::int64_t& scheduleMs, const ScreenState& screen) {
+        const RgbImage expected = renderScreen(screen);
+        const auto until = Clock::now() + 3s;
+        std::optional<WindowId> window;
+        while (Clock::now() < until) {
+            window = window ? window : xvfb.findWindow(std::string(GAME_TITLE));
+            if (window && xvfb.windowShows(*window, expected)) {
+                return true;
+            }
+            scheduleMs += 20;
+            host.waitUntil(scheduleMs);
+        }
+        return false;
+    }
+
+    VirtualDisplay xvfb;
+    OriginRecorder speaker;
+};
+
+TEST_F(WindowHostOnXvfb, WaitsUntilTheScheduleTimeHasComeOnTheSteadyClock) {
+    WindowHost host(speaker);
+    ASSERT_TRUE(speaker.originNs);
+    for (const std::int64_t scheduleMs : {0, 1, 80, 81, 300}) {
+        host.waitUntil(scheduleMs);
+        // Never early; how late depends on the machine, so no bound is put on that.
+        EXPECT_GE(monotonicNs() - *speaker.originNs, scheduleMs * NS_PER_MS) << scheduleMs;
+    }
+}
+
+TEST_F(WindowHostOnXvfb, ShowsAScreenWhoseCursorAloneMoved) {
+    WindowHost host(speaker);
+    std::int64_t scheduleMs = 0;
+    ScreenState screen;
+    screen.cells = filledScreen(' ', 0x07);
+    putText(screen.cells, 1, 1, "C:\\>");
+    screen.cursorColumn = 5;
+    screen.cursorRow = 1;
+    host.show(screen);
+    ASSERT_TRUE(comesToShow(host, scheduleMs, screen));
+
+    screen.cursorColumn = 40;
+    screen.cursorRow = 12;
+    host.show(screen);
+    EXPECT_TRUE(comesToShow(host, scheduleMs, screen)) << "the cursor stayed where it was";
+    screen.cursorHidden = true;
+    host.show(screen);
+    EXPECT_TRUE(comesToShow(host, scheduleMs, screen)) << "the cursor stayed visible";
+}
+
+} // namespace
