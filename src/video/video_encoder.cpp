@@ -32,6 +32,7 @@ constexpr int MS_TICKS_PER_SECOND = 1000;
 // Sound encoders that take any number of samples a frame get this many at a time.
 constexpr int VARIABLE_FRAME_SAMPLES = 4096;
 constexpr std::int64_t AAC_BITS_PER_SECOND = 128'000;
+constexpr int X264_THREADS = 6;
 constexpr std::int64_t OPUS_BITS_PER_SECOND = 96'000;
 
 std::string describe(int error) {
@@ -215,7 +216,13 @@ void VideoEncoder::Streams::openVideo() {
     AVDictionary* options = nullptr;
     if (std::strcmp(format.videoEncoder, "libx264") == 0) {
         av_dict_set(&options, "preset", "ultrafast", 0);
-        av_dict_set(&options, "crf", "18", 0);
+        // x264's own choice, one and a half threads a core, spends more of its time handing
+        // frames between them than encoding at this size: a few threads go faster.
+        video->thread_count = X264_THREADS;
+        // A constant quantiser needs none of the look-ahead's analysis of each frame, and
+        // the frames go to the encoding threads without waiting for it.
+        av_dict_set(&options, "qp", "20", 0);
+        av_dict_set(&options, "x264-params", "sync-lookahead=0", 0);
     } else if (std::strcmp(format.videoEncoder, "libvpx-vp9") == 0) {
         av_dict_set(&options, "deadline", "realtime", 0);
         av_dict_set(&options, "cpu-used", "8", 0);
@@ -262,16 +269,19 @@ void VideoEncoder::Streams::openAudio() {
             audio->sample_fmt = *sampleFormat;
         }
     }
+    AVDictionary* options = nullptr;
     if (std::strcmp(format.audioEncoder, "aac") == 0) {
         audio->bit_rate = AAC_BITS_PER_SECOND;
+        av_dict_set(&options, "aac_coder", "fast", 0);
     } else if (std::strcmp(format.audioEncoder, "libopus") == 0) {
         audio->bit_rate = OPUS_BITS_PER_SECOND;
     }
     if (muxer->oformat->flags & AVFMT_GLOBALHEADER) {
         audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-    check(avcodec_open2(audio, codec, nullptr),
-          std::string("the ") + format.audioEncoder + " encoder refused 48 kHz mono");
+    const int opened = avcodec_open2(audio, codec, &options);
+    av_dict_free(&options);
+    check(opened, std::string("the ") + format.audioEncoder + " encoder refused 48 kHz mono");
     soundFrameSamples = audio->frame_size > 0 ? audio->frame_size : VARIABLE_FRAME_SAMPLES;
     // Matroska's demuxer takes the codec's delay (Opus's pre-skip) off every block's time,
     // but this muxer writes the encoder's times, which have it taken off already: the

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "console/console_host.h"
+#include "video/video_encoder.h"
+#include "video/video_format.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +26,10 @@ struct CaptureOptions {
     std::vector<TimedFile> pngs;
     std::optional<int> picture; // the random choice when absent
     std::optional<std::string> wavPath;
+    std::optional<std::string> videoPath;
+    std::optional<VideoFormat> videoFormat; // the format videoPath's ending names
+    VideoSettings video;
+    std::optional<std::string> castPath;
     bool help = false;
 };
 
