@@ -57,6 +57,12 @@ sanitize: deps
 bench-capture: build
 	$(BUILD_DIR)/bench/capture/intro-capture-memory $(BUILD_DIR)/tools/capture/intro-capture
 
+# The capture tool's video and terminal recording outputs, each format at its default
+# settings, for the whole show to the end of the first scroller pass.
+.PHONY: bench-video
+bench-video: build
+	$(BUILD_DIR)/bench/video/intro-video-bench $(BUILD_DIR)/tools/capture/intro-capture
+
 .PHONY: bench-audio
 bench-audio: build
 	$(BUILD_DIR)/bench/audio/audio-aliasing

@@ -12,8 +12,7 @@ constexpr TerminalSize CAST_SIZE{SCREEN_COLUMNS, SCREEN_ROWS};
 
 std::string hexColor(const RgbColor& color) {
     std::array<char, 8> text{};
-    std::snprintf(text.data(), text.size(), "#%02x%02x%02x", color.red, color.green,
-                  color.blue);
+    std::snprintf(text.data(), text.size(), "#%02x%02x%02x", color.red, color.green, color.blue);
     return text.data();
 }
 

@@ -328,3 +328,31 @@ INSTANTIATE_TEST_SUITE_P(Formats, VideoSound,
                          caseName);
 
 } // namespace
+
+TEST(VideoEncoder, AnEncoderThisFfmpegLacksIsOneLineBeforeAnythingIsEncoded) {
+    VideoFormat format = *videoFormatFor("show.mp4");
+    format.videoEncoder = "no-such-encoder";
+    const fs::path path =
+        fs::temp_directory_path() / ("intro-no-encoder-" + std::to_string(getpid()) + ".mp4");
+    const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(descriptor, 0);
+    try {
+        VideoEncoder encoder(format, {}, ScreenState{}, descriptor);
+        ADD_FAILURE() << "an encoder that is not there was opened";
+    } catch (const VideoError& error) {
+        EXPECT_STREQ(error.what(), "this FFmpeg has no no-such-encoder encoder, which .mp4 needs");
+    }
+    EXPECT_EQ(fs::file_size(path), 0u);
+    close(descriptor);
+    fs::remove(path);
+}
+
+TEST(VideoFormatFor, KnowsTheFourEndingsInAnyCase) {
+    EXPECT_STREQ(videoFormatFor("a/show.MP4")->videoEncoder, "libx264");
+    EXPECT_STREQ(videoFormatFor("show.webm")->audioEncoder, "libopus");
+    EXPECT_STREQ(videoFormatFor("show.mkv")->videoEncoder, "ffv1");
+    EXPECT_EQ(videoFormatFor("show.gif")->audioEncoder, nullptr);
+    EXPECT_FALSE(videoFormatFor("show.avi"));
+    EXPECT_FALSE(videoFormatFor("show.mp4/file"));
+    EXPECT_FALSE(videoFormatFor("mp4"));
+}

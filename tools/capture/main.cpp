@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "capture_files.h"
-#include "cast_output.h"
 #include "capture_options.h"
 #include "capture_run.h"
+#include "cast_output.h"
+#include "console/startup_screen.h"
 #include "hosts/common/local_time.h"
 #include "partial_files.h"
 #include "screen_at_time.h"
@@ -11,11 +12,9 @@
 #include "video_output.h"
 #include "wav_output.h"
 
-#include "console/startup_screen.h"
-
 #include <exception>
-#include <limits>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -71,7 +70,7 @@ void openOutputs(const CaptureOptions& options, const CaptureRequest& request, O
         const std::int64_t earliestMs = earliestEndMs(request);
         const std::optional<std::int64_t> expectedMs =
             earliestMs < std::numeric_limits<std::int64_t>::max() ? std::optional(earliestMs)
-                                                                   : std::nullopt;
+                                                                  : std::nullopt;
         into.outputs.push_back(std::make_unique<VideoOutput>(
             into.files.open("--video", *options.videoPath), *options.videoFormat, options.video,
             blankGreyScreen(), expectedMs));

@@ -22,7 +22,9 @@ ProgressBar::ProgressBar(std::optional<std::int64_t> totalMs)
     : shown_(isatty(STDERR_FILENO) == 1), totalMs_(totalMs), start_(Clock::now()),
       lastDrawn_(start_) {}
 
-ProgressBar::~ProgressBar() { clear(); }
+ProgressBar::~ProgressBar() {
+    clear();
+}
 
 void ProgressBar::update(std::int64_t doneMs) {
     const Clock::time_point now = Clock::now();
@@ -35,7 +37,8 @@ void ProgressBar::update(std::int64_t doneMs) {
     std::string line = "\r";
     char figures[96];
     if (totalMs_ && *totalMs_ > 0) {
-        const double share = std::min(1.0, static_cast<double>(doneMs) / static_cast<double>(*totalMs_));
+        const double share =
+            std::min(1.0, static_cast<double>(doneMs) / static_cast<double>(*totalMs_));
         const int filled = static_cast<int>(share * BAR_CELLS);
         line += '[' + std::string(static_cast<std::size_t>(filled), '#') +
                 std::string(static_cast<std::size_t>(BAR_CELLS - filled), '.') + "] ";

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "video_output.h"
 
-VideoOutput::VideoOutput(OutputFile& file, const VideoFormat& format,
-                         const VideoSettings& settings, const ScreenState& startup,
-                         std::optional<std::int64_t> expectedMs)
+VideoOutput::VideoOutput(OutputFile& file, const VideoFormat& format, const VideoSettings& settings,
+                         const ScreenState& startup, std::optional<std::int64_t> expectedMs)
     : file_(file), progress_(expectedMs) {
     try {
         encoder_.emplace(format, settings, startup, file.descriptor());
@@ -21,7 +20,9 @@ void VideoOutput::onScreen(const ScreenState& screen, std::int64_t fromMs, std::
     progress_.update(encoder_->encodedMs());
 }
 
-void VideoOutput::onTone(const ToneChange& tone) { encoder_->tone(tone); }
+void VideoOutput::onTone(const ToneChange& tone) {
+    encoder_->tone(tone);
+}
 
 void VideoOutput::finish(std::int64_t endMs) {
     progress_.clear();

@@ -16,10 +16,10 @@ inline ShownColor vga(int color) {
     return {rgb.red, rgb.green, rgb.blue};
 }
 
-
 // Every cell of the console where it belongs on the terminal, blanks around it, and the
 // cursor as the console has it.
-inline void expectShows(const EmulatedTerminal& terminal, const ScreenState& frame, TerminalSize size) {
+inline void expectShows(const EmulatedTerminal& terminal, const ScreenState& frame,
+                        TerminalSize size) {
     const int left = (size.columns - SCREEN_COLUMNS) / 2;
     const int top = (size.rows - SCREEN_ROWS) / 2;
     int wrong = 0;
@@ -51,4 +51,3 @@ inline void expectShows(const EmulatedTerminal& terminal, const ScreenState& fra
         EXPECT_EQ(terminal.cursorRow(), top + frame.cursorRow - 1);
     }
 }
-
