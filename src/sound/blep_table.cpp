@@ -1,76 +1,24 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "sound/blep_table.h"
 
-#include "sound/kaiser_window.h"
+#include "sound/blep_rows.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
-#include <vector>
-
-namespace {
-
-// Cut-off at 0.45 of the sample rate (21.6 kHz at 48 kHz): flat through the audible band,
-// and with this width and window everything from 25.9 kHz up, whose fold-back would land
-// below 22.1 kHz, is down by about 90 dB.
-constexpr double CUTOFF_CYCLES_PER_SAMPLE = 0.45;
-constexpr double KAISER_BETA = 9.0;
-// Integration steps between two tabulated points.
-constexpr int SUBSTEPS = 16;
-
-// The windowed sinc at tau samples from its centre.
-double kernel(double tau) {
-    const double x = tau / BLEP_HALF_WIDTH;
-    if (x <= -1.0 || x >= 1.0) {
-        return 0.0;
-    }
-    const double window = kaiserWindow(x, KAISER_BETA);
-    const double sinc = tau == 0.0
-                            ? 2.0 * CUTOFF_CYCLES_PER_SAMPLE
-                            : std::sin(2.0 * std::numbers::pi * CUTOFF_CYCLES_PER_SAMPLE * tau) /
-                                  (std::numbers::pi * tau);
-    return sinc * window;
-}
-
-} // namespace
-
-BlepTable::BlepTable() {
-    // The step at tau = -HALF_WIDTH + i / PHASES, by the trapezoid rule, scaled to end at 1.
-    constexpr int POINTS = BLEP_WIDTH * BLEP_PHASES + 1;
-    std::vector<double> step(POINTS, 0.0);
-    const double h = 1.0 / (BLEP_PHASES * SUBSTEPS);
-    double sum = 0.0;
-    double tau = -BLEP_HALF_WIDTH;
-    double previous = kernel(tau);
-    for (int point = 1; point < POINTS; ++point) {
-        for (int sub = 0; sub < SUBSTEPS; ++sub) {
-            tau += h;
-            const double value = kernel(tau);
-            sum += 0.5 * (previous + value) * h;
-            previous = value;
-        }
-        step[point] = sum;
-    }
-    for (int phase = 0; phase <= BLEP_PHASES; ++phase) {
-        for (int j = 0; j < BLEP_WIDTH; ++j) {
-            rows_[phase][j] = static_cast<float>(step[j * BLEP_PHASES + phase] / sum);
-        }
-    }
-}
 
 void BlepTable::stepAt(double offset, Row& values) const {
     // An edge that rounding put exactly on the sample before is offset 1: the last row.
     const double position = offset * BLEP_PHASES;
-    const int phase = std::min(static_cast<int>(position), BLEP_PHASES - 1);
-    const float weight = static_cast<float>(position - phase);
-    const Row& before = rows_[phase];
-    const Row& after = rows_[phase + 1];
-    for (int j = 0; j < BLEP_WIDTH; ++j) {
+    const auto phase =
+        static_cast<std::size_t>(std::min(static_cast<int>(position), BLEP_PHASES - 1));
+    const auto weight = static_cast<float>(position - static_cast<double>(phase));
+    const Row& before = BLEP_ROWS[phase];
+    const Row& after = BLEP_ROWS[phase + 1];
+    for (std::size_t j = 0; j < values.size(); ++j) {
         values[j] = before[j] + (after[j] - before[j]) * weight;
     }
 }
 
 const BlepTable& blepTable() {
-    static const BlepTable table;
+    static constexpr BlepTable table;
     return table;
 }

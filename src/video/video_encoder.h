@@ -2,22 +2,23 @@
 #pragma once
 
 #include "console/screen_state.h"
+#include "console/user_error.h"
 #include "hosts/headless/headless_host.h"
 #include "video/video_format.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 struct VideoSettings {
     int scale = 2;          // each screen pixel a square of scale x scale
     std::optional<int> fps; // the format's own default when absent
 };
 
-// A video file that cannot be made, with the one line that says why.
-struct VideoError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// A video file that cannot be made (an encoder this FFmpeg lacks, a write that failed),
+// with the one line that says why.
+struct VideoError : UserError {
+    using UserError::UserError;
 };
 
 // Encodes a run into a video file as it goes: the screens in the order they are shown and

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "sound/blep_rows.h"
 #include "sound_test_support.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -28,6 +30,21 @@ float sharpestStep(const std::vector<float>& sound, std::int64_t from, std::int6
                                                sound[static_cast<std::size_t>(n - 1)]));
     }
     return sharpest;
+}
+
+// The table the build made is the design's, value for value: the sound of a stale or
+// wrongly written table would differ from the one the other tests measure.
+TEST(BlepTable, BuiltTableIsTheDesignBitForBit) {
+    const BlepRows designed = designBlepRows();
+    for (std::size_t phase = 0; phase < designed.size(); ++phase) {
+        for (std::size_t j = 0; j < designed[phase].size(); ++j) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(BLEP_ROWS[phase][j]),
+                      std::bit_cast<std::uint32_t>(designed[phase][j]))
+                << "phase " << phase << ", tap " << j;
+        }
+    }
+    EXPECT_EQ(BLEP_ROWS.front().front(), 0.0f);
+    EXPECT_FLOAT_EQ(BLEP_ROWS.back().back(), 1.0f);
 }
 
 TEST(SquareWave, SteadyToneHasItsPitchAndTheIdealWavesEdges) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console/console_host.h"
+#include "console/user_error.h"
 #include "video/video_encoder.h"
 #include "video/video_format.h"
 
@@ -34,8 +35,8 @@ struct CaptureOptions {
 };
 
 // A command line the tool cannot run, with the one line that says why.
-struct UsageError {
-    std::string message;
+struct UsageError : UserError {
+    using UserError::UserError;
 };
 
 // Reads the arguments after the program name; throws UsageError.

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include <array>
+
+// The band-limited step's shape: BLEP_WIDTH samples around the step,
+// BLEP_PHASES fractional positions of the step between two samples, and the last row once
+// more for an offset of exactly 1. The build tabulates it (tools/blep-table) so that the
+// program never computes it; the tests compare the table with this design.
+inline constexpr int BLEP_HALF_WIDTH = 24; // samples each side of the step that it touches
+inline constexpr int BLEP_WIDTH = 2 * BLEP_HALF_WIDTH;
+inline constexpr int BLEP_PHASES = 256;
+
+using BlepRow = std::array<float, BLEP_WIDTH>;
+using BlepRows = std::array<BlepRow, BLEP_PHASES + 1>;
+
+// Row p holds the step's value (0 long before it, 1 long after) at j - BLEP_HALF_WIDTH + p /
+// BLEP_PHASES samples from the step, j = 0..BLEP_WIDTH-1: the integral of a Kaiser-windowed
+// sinc.
+BlepRows designBlepRows();
