@@ -107,7 +107,8 @@ void FramePainter::paintIndexed(const RgbImage& image, AVFrame& frame) {
                          static_cast<std::uint32_t>(color.green) << 8 | color.blue;
     }
     std::vector<std::uint8_t>& indices = planes_[0];
-    indices.resize(static_cast<std::size_t>(image.widthPx) * image.heightPx);
+    indices.resize(static_cast<std::size_t>(image.widthPx) *
+                   static_cast<std::size_t>(image.heightPx));
     for (std::size_t pixel = 0; pixel < indices.size(); ++pixel) {
         const std::uint8_t* rgb = image.rgb.data() + pixel * 3;
         indices[pixel] =

@@ -46,9 +46,9 @@ void expectRefused(const ToolRun& run, const std::string& start) {
 } // namespace
 
 TEST_F(CaptureVideo, WritesTheVideoWithItsSoundAndTheRecordingBesideIt) {
-    const ToolRun run = runTool({"--until", "1500", "--time-of-day", "12:00:00.00", "--video",
-                                 path("show.mp4"), "--scale", "1", "--fps", "50", "--cast",
-                                 path("show.cast")});
+    const ToolRun run =
+        runTool({"--until", "1500", "--time-of-day", "12:00:00.00", "--video", path("show.mp4"),
+                 "--scale", "1", "--fps", "50", "--cast", path("show.cast")});
     ASSERT_TRUE(run.exitedWith(0)) << run.errors;
     EXPECT_EQ(run.output, "stopped at 1500\n");
     EXPECT_EQ(run.errors, "") << "no progress bar when standard error is not a terminal";

@@ -29,8 +29,8 @@ std::string readJsonString(const std::string& line, std::size_t& at) {
         }
         const char escaped = line[++at];
         if (escaped == 'u') {
-            const unsigned code = std::stoul(line.substr(at + 1, 4), nullptr, 16);
-            EXPECT_LT(code, 0x80u) << "only ASCII comes escaped";
+            const auto code = std::stoul(line.substr(at + 1, 4), nullptr, 16);
+            EXPECT_LT(code, 0x80ul) << "only ASCII comes escaped";
             text += static_cast<char>(code);
             at += 4;
         } else if (escaped == 'n') {

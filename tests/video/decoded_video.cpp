@@ -77,9 +77,9 @@ struct Decoder {
 };
 
 RgbImage toRgb(const AVFrame* frame) {
-    RgbImage image{
-        frame->width, frame->height,
-        std::vector<std::uint8_t>(static_cast<std::size_t>(frame->width) * frame->height * 3)};
+    RgbImage image{frame->width, frame->height,
+                   std::vector<std::uint8_t>(static_cast<std::size_t>(frame->width) *
+                                             static_cast<std::size_t>(frame->height) * 3)};
     const auto format = static_cast<AVPixelFormat>(frame->format);
     SwsContext* converter =
         sws_getContext(frame->width, frame->height, format, frame->width, frame->height,

@@ -76,7 +76,7 @@ RgbImage expectedImage(const EncodedRun& run, double atMs, int scale) {
         for (int x = 0; x < scaled.widthPx; ++x) {
             const RgbColor color = image.at(x / scale, y / scale);
             std::uint8_t* out =
-                scaled.rgb.data() + (static_cast<std::size_t>(y) * scaled.widthPx + x) * 3;
+                scaled.rgb.data() + static_cast<std::size_t>((y * scaled.widthPx + x) * 3);
             out[0] = color.red;
             out[1] = color.green;
             out[2] = color.blue;
@@ -102,7 +102,7 @@ PictureDifference differenceOf(const RgbImage& decoded, const RgbImage& expected
     std::vector<int> offInCell(static_cast<std::size_t>(SCREEN_COLUMNS * SCREEN_ROWS), 0);
     for (int y = 0; y < expected.heightPx; ++y) {
         for (int x = 0; x < expected.widthPx; ++x) {
-            const std::size_t at = (static_cast<std::size_t>(y) * expected.widthPx + x) * 3;
+            const auto at = static_cast<std::size_t>((y * expected.widthPx + x) * 3);
             int largest = 0;
             for (std::size_t channel = 0; channel < 3; ++channel) {
                 largest = std::max(largest, std::abs(int{decoded.rgb[at + channel]} -
@@ -299,7 +299,8 @@ TEST_P(VideoSound, SoundsTheRunsTonesInStep) {
                std::abs(decoded[static_cast<std::size_t>(onset)]) < SquareWaveSynth::LEVEL / 2) {
             ++onset;
         }
-        EXPECT_NEAR(onset, expected, SAMPLES_PER_MS) << "the tone at " << tone.atMs << " ms";
+        EXPECT_LE(std::abs(onset - expected), SAMPLES_PER_MS)
+            << "the tone at " << tone.atMs << " ms";
         ++onsets;
     }
     EXPECT_GE(onsets, 1);

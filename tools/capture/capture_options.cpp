@@ -113,13 +113,12 @@ void checkVideoSettings(const CaptureOptions& options, const std::vector<std::st
     }
     const VideoFormat& format = *options.videoFormat;
     if (options.video.fps && (*options.video.fps < 1 || *options.video.fps > format.highestFps)) {
-        throw UsageError{std::string("--fps for a ") + format.extension +
-                         " file is from 1 to " + std::to_string(format.highestFps) + ", not " +
+        throw UsageError{std::string("--fps for a ") + format.extension + " file is from 1 to " +
+                         std::to_string(format.highestFps) + ", not " +
                          std::to_string(*options.video.fps)};
     }
     if (options.video.scale < 1) {
-        throw UsageError{"--scale is from 1 to " + std::to_string(LARGEST_SCALE) +
-                         ", not 0"};
+        throw UsageError{"--scale is from 1 to " + std::to_string(LARGEST_SCALE) + ", not 0"};
     }
 }
 
@@ -167,8 +166,8 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
             options.videoPath = value();
             options.videoFormat = videoFormatFor(*options.videoPath);
             if (!options.videoFormat) {
-                throw UsageError{std::string("--video takes a file ending ") +
-                                 VIDEO_EXTENSIONS + ", not '" + *options.videoPath + "'"};
+                throw UsageError{std::string("--video takes a file ending ") + VIDEO_EXTENSIONS +
+                                 ", not '" + *options.videoPath + "'"};
             }
         } else if (option == "--fps") {
             options.video.fps = static_cast<int>(parseNumber(value(), 1'000, "--fps"));
