@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "capture_options.h"
 
+#include "build_info.h"
+
 #include <algorithm>
 #include <charconv>
 
-const char* const CAPTURE_USAGE =
-    R"(Usage: intro-capture [OPTION]...
+std::string captureUsage() {
+    return "Usage: " + std::string(CAPTURE_PROGRAM) + R"( [OPTION]...
 Runs the whole intro on a headless console in virtual time and writes what it saw.
 Times are milliseconds of the program's schedule, counted from its start.
 
@@ -33,7 +35,8 @@ Times are milliseconds of the program's schedule, counted from its start.
   --scale N             each screen pixel N x N video pixels, 1..8 (default 2)
   --cast FILE           the run as an asciicast v2 terminal recording, 80 x 25 in
                         24-bit colour, one event for each screen at its time
-  --help                show this help
+  --help                show this help and exit
+  --version             show the version and exit
 
 The files are written all or none: each appears whole once the run has ended, and
 when one cannot be written none is left and a file that was there before keeps what
@@ -45,9 +48,14 @@ that ends the tool (Ctrl-C, SIGTERM) removes the files it was writing.
 
 The last line of standard output is "exit CODE at MS" when the program ended, or
 "stopped at MS" when --until stopped it.
-Exit status: 0 when the capture was written, 1 when the run itself failed, 2 for a bad
-command line or a file that cannot be written (found before the run where it can be).
+
+Exit status:
+  0    the capture was written
+  1    the run itself failed
+  2    the command line is wrong, or a file cannot be written (found before the run
+       where it can be)
 )";
+}
 
 namespace {
 
@@ -132,6 +140,10 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
             options.help = true;
             return options;
         }
+        if (option == "--version") {
+            options.version = true;
+            return options;
+        }
         const auto value = [&]() -> const std::string& {
             if (index + 1 >= arguments.size()) {
                 throw UsageError{option + " needs a value"};
@@ -176,7 +188,8 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
         } else if (option == "--cast") {
             options.castPath = value();
         } else {
-            throw UsageError{"unknown option '" + option + "' (see intro-capture --help)"};
+            throw UsageError{"unknown option '" + option + "' (see " +
+                             std::string(CAPTURE_PROGRAM) + " --help)"};
         }
     }
     checkVideoSettings(options, arguments);

@@ -32,6 +32,7 @@ struct CaptureOptions {
     VideoSettings video;
     std::optional<std::string> castPath;
     bool help = false;
+    bool version = false;
 };
 
 // A command line the tool cannot run, with the one line that says why.
@@ -42,4 +43,5 @@ struct UsageError : UserError {
 // Reads the arguments after the program name; throws UsageError.
 CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments);
 
-extern const char* const CAPTURE_USAGE;
+// What --help prints.
+std::string captureUsage();
