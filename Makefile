@@ -78,7 +78,7 @@ bench-capture: build
 # settings, for the whole show to the end of the first scroller pass.
 .PHONY: bench-video
 bench-video: build
-	$(BUILD_DIR)/bench/video/intro-video-bench $(BUILD_DIR)/tools/capture/intro-capture
+	$(BUILD_DIR)/bench/video/intro-video-bench $(BUILD_DIR)/tools/capture/iron-vanguards-capture
 
 .PHONY: bench-audio
 bench-audio: build

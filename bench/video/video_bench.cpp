@@ -34,7 +34,7 @@ constexpr int RUNS = 3;
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: intro-video-bench PATH-TO-INTRO-CAPTURE\n");
+        std::fprintf(stderr, "usage: intro-video-bench PATH-TO-THE-CAPTURE-TOOL\n");
         return 2;
     }
     const std::int64_t keyMs = keyInLastFrameOfFirstPassMs(firstScrollerFrameMs());

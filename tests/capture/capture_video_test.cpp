@@ -73,19 +73,19 @@ TEST_F(CaptureVideo, WritesTheVideoWithItsSoundAndTheRecordingBesideIt) {
 
 TEST_F(CaptureVideo, RequestsItCannotMakeAreOneLineAndExitTwoBeforeTheRun) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"--video", path("show.avi")}, "intro-capture: --video takes a file ending .mp4"},
-        {{"--video", path("show")}, "intro-capture: --video takes a file ending .mp4"},
+        {{"--video", path("show.avi")}, "iron-vanguards-capture: --video takes a file ending .mp4"},
+        {{"--video", path("show")}, "iron-vanguards-capture: --video takes a file ending .mp4"},
         {{"--video", path("show.gif"), "--fps", "60"},
-         "intro-capture: --fps for a .gif file is from 1 to 50, not 60"},
+         "iron-vanguards-capture: --fps for a .gif file is from 1 to 50, not 60"},
         {{"--video", path("show.mp4"), "--fps", "0"},
-         "intro-capture: --fps for a .mp4 file is from 1 to 240, not 0"},
-        {{"--video", path("show.mp4"), "--scale", "9"}, "intro-capture: --scale must be"},
-        {{"--fps", "50"}, "intro-capture: --fps goes with --video"},
-        {{"--scale", "3"}, "intro-capture: --scale goes with --video"},
+         "iron-vanguards-capture: --fps for a .mp4 file is from 1 to 240, not 0"},
+        {{"--video", path("show.mp4"), "--scale", "9"}, "iron-vanguards-capture: --scale must be"},
+        {{"--fps", "50"}, "iron-vanguards-capture: --fps goes with --video"},
+        {{"--scale", "3"}, "iron-vanguards-capture: --scale goes with --video"},
         {{"--video", path("no/such/show.mp4")},
-         "intro-capture: cannot write " + path("no/such/show.mp4") + ": "},
+         "iron-vanguards-capture: cannot write " + path("no/such/show.mp4") + ": "},
         {{"--cast", path("no/such/show.cast")},
-         "intro-capture: cannot write " + path("no/such/show.cast") + ": "},
+         "iron-vanguards-capture: cannot write " + path("no/such/show.cast") + ": "},
     };
     for (const auto& [arguments, start] : cases) {
         std::vector<std::string> command = {"--key-at", "30000"};
@@ -102,7 +102,7 @@ TEST_F(CaptureVideo, AVideoThatCannotBeWrittenLeavesNoneOfTheRunsFiles) {
     const ToolRun run = runTool({"--until", "500", "--time-of-day", "12:00:00.00", "--wav",
                                  path("sound.wav"), "--video", path("full.mp4"), "--scale", "1"});
     EXPECT_TRUE(run.exitedWith(2)) << run.errors;
-    EXPECT_EQ(run.errors.rfind("intro-capture: cannot write " + path("full.mp4") + ": ", 0), 0u)
+    EXPECT_EQ(run.errors.rfind("iron-vanguards-capture: cannot write " + path("full.mp4") + ": ", 0), 0u)
         << run.errors;
     EXPECT_FALSE(fs::exists(path("sound.wav")));
     EXPECT_EQ(fileCount(), 1u) << "only the link";
