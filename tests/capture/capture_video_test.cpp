@@ -102,7 +102,8 @@ TEST_F(CaptureVideo, AVideoThatCannotBeWrittenLeavesNoneOfTheRunsFiles) {
     const ToolRun run = runTool({"--until", "500", "--time-of-day", "12:00:00.00", "--wav",
                                  path("sound.wav"), "--video", path("full.mp4"), "--scale", "1"});
     EXPECT_TRUE(run.exitedWith(2)) << run.errors;
-    EXPECT_EQ(run.errors.rfind("iron-vanguards-capture: cannot write " + path("full.mp4") + ": ", 0), 0u)
+    EXPECT_EQ(
+        run.errors.rfind("iron-vanguards-capture: cannot write " + path("full.mp4") + ": ", 0), 0u)
         << run.errors;
     EXPECT_FALSE(fs::exists(path("sound.wav")));
     EXPECT_EQ(fileCount(), 1u) << "only the link";
