@@ -72,6 +72,12 @@ sanitize-thread: deps
 bench-capture: build
 	$(BUILD_DIR)/bench/capture/intro-capture-memory $(BUILD_DIR)/tools/capture/iron-vanguards-capture
 
+# The capture tool's video and terminal recording outputs, each format at its default
+# settings, for the whole show to the end of the first scroller pass.
+.PHONY: bench-video
+bench-video: build
+	$(BUILD_DIR)/bench/video/intro-video-bench $(BUILD_DIR)/tools/capture/iron-vanguards-capture
+
 # The sound's benchmarks: aliasing of the band-limited square wave against a naive one, and
 # the live path's timing and CPU through SDL's disk audio driver (a 30 s run).
 .PHONY: bench-audio

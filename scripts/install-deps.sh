@@ -16,6 +16,9 @@ packages="$packages libncurses-dev"
 packages="$packages libvterm-dev"
 # The window front end's tests: a virtual X display, keys sent to it, and Xlib to look.
 packages="$packages xvfb xdotool libx11-dev"
+# The video export: FFmpeg's libraries, with the encoders of x264, libvpx and Opus that
+# Debian builds them with.
+packages="$packages libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev"
 
 missing=""
 for package in $packages; do
