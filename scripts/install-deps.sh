@@ -12,18 +12,22 @@ if [ "${1:-}" = "web" ]; then
         packages="$packages nodejs npm"
     fi
 else
-
-    packages="cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-dev pkg-config"
+    packages="cmake ninja-build g++ clang clang-format clang-tidy libclang-rt-14-dev libgtest-dev pkg-config"
     # The screen renderer: PNG output, and the console font its glyph table is made from.
     packages="$packages libpng-dev zlib1g-dev console-data"
     # Live sound.
     packages="$packages libsdl2-dev"
     # The live sound's tests play to a PulseAudio server of their own and record it.
     packages="$packages pulseaudio pulseaudio-utils"
+    # The terminal database, for whether a terminal has colour.
+    packages="$packages libncurses-dev"
     # The terminal front end's tests check its output on libvterm.
     packages="$packages libvterm-dev"
     # The window front end's tests: a virtual X display, keys sent to it, and Xlib to look.
     packages="$packages xvfb xdotool libx11-dev"
+    # The video export: FFmpeg's libraries, with the encoders of x264, libvpx and Opus that
+    # Debian builds them with.
+    packages="$packages libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev"
 fi
 
 missing=""

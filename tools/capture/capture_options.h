@@ -2,6 +2,9 @@
 #pragma once
 
 #include "console/console_host.h"
+#include "console/user_error.h"
+#include "video/video_encoder.h"
+#include "video/video_format.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,15 +27,21 @@ struct CaptureOptions {
     std::vector<TimedFile> pngs;
     std::optional<int> picture; // the random choice when absent
     std::optional<std::string> wavPath;
+    std::optional<std::string> videoPath;
+    std::optional<VideoFormat> videoFormat; // the format videoPath's ending names
+    VideoSettings video;
+    std::optional<std::string> castPath;
     bool help = false;
+    bool version = false;
 };
 
 // A command line the tool cannot run, with the one line that says why.
-struct UsageError {
-    std::string message;
+struct UsageError : UserError {
+    using UserError::UserError;
 };
 
 // Reads the arguments after the program name; throws UsageError.
 CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments);
 
-extern const char* const CAPTURE_USAGE;
+// What --help prints.
+std::string captureUsage();

@@ -15,18 +15,6 @@
 #include <unistd.h>
 #include <vector>
 
-#ifdef __EMSCRIPTEN__
-namespace {
-// Emscripten's C library (the wasm build the web tests run under node) has no renameat2:
-// there place() renames over, as it does on a file system that cannot swap.
-constexpr unsigned RENAME_EXCHANGE = 2;
-int renameat2(int, const char*, int, const char*, unsigned) {
-    errno = ENOSYS;
-    return -1;
-}
-} // namespace
-#endif
-
 namespace {
 
 // Symbolic links in a row before the path counts as a loop, as the kernel counts them.
@@ -93,7 +81,13 @@ FollowedPath followLinks(std::string path) {
             return {path, std::nullopt, errno};
         }
         const std::string linked(target.data(), static_cast<std::size_t>(length));
-        path = linked.starts_with('/') ? linked : directoryOf(path) + "/" + linked;
+        if (linked.starts_with('/')) {
+            path = linked;
+        } else {
+            path = directoryOf(path);
+            path += '/';
+            path += linked;
+        }
     }
     return {path, std::nullopt, ELOOP};
 }

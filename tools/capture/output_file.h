@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "console/user_error.h"
 #include "partial_files.h"
 
 #include <cstdint>
@@ -12,9 +13,9 @@
 #include <sys/types.h>
 
 // An output the tool cannot write, as one line: "cannot write PATH: REASON".
-struct OutputError : std::runtime_error {
+struct OutputError : UserError {
     OutputError(const std::string& path, const std::string& reason)
-        : std::runtime_error("cannot write " + path + ": " + reason) {}
+        : UserError("cannot write " + path + ": " + reason) {}
 };
 
 // What a path names, so that two options naming one file are told apart from two files:
@@ -50,6 +51,9 @@ public:
     void write(std::span<const std::uint8_t> bytes);
     void write(std::string_view text);
     void seek(std::uint64_t offset);
+    // The file the content goes into during the run: a regular file open for reading and
+    // writing, for a writer that seeks and reads back what it wrote (the MP4 muxer does).
+    int descriptor() const { return staging_; }
 
     // Putting in place, in the steps CaptureFiles takes for all of a run's files:
     // settle writes the whole content where it goes (for a file it replaces, to the disk

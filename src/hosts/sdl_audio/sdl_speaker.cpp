@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/sdl_audio/sdl_speaker.h"
 
+#include "hosts/common/thread_signals.h"
 #include "quiet_stderr.h"
 
 #include <SDL.h>
@@ -18,9 +19,10 @@ constexpr auto LONGEST_STOP = std::chrono::milliseconds(250);
 constexpr const char* PULSE_LATENCY_VARIABLE = "PULSE_LATENCY_MSEC";
 constexpr const char* PULSE_LATENCY_MS = "30";
 // A silence sent this long ago has been played, latency and device buffer included.
-constexpr auto SILENCE_PLAYED = std::chrono::milliseconds(
-    (LivePlayback::LATENCY_SAMPLES + (BLOCKS_AFTER_STOP + 1) * SdlSpeaker::BLOCK_SAMPLES) /
-    SAMPLES_PER_MS);
+constexpr auto SILENCE_PLAYED =
+    std::chrono::milliseconds((LivePlayback::LATENCY_SAMPLES +
+                               std::int64_t{BLOCKS_AFTER_STOP + 1} * SdlSpeaker::BLOCK_SAMPLES) /
+                              SAMPLES_PER_MS);
 
 std::int64_t steadyNs(std::chrono::steady_clock::time_point time) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
@@ -32,8 +34,11 @@ SdlSpeaker::SdlSpeaker() {
     arrived_.reserve(256);
     taking_.reserve(256);
     const QuietStderr quiet;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    setenv(PULSE_LATENCY_VARIABLE, PULSE_LATENCY_MS, 0);
+    const SignalsBlockedForNewThreads blocked;
+    // Ignored: a hint SDL does not take leaves its default, and a latency not set the sound
+    // server's; the speaker sounds either way.
+    static_cast<void>(SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"));
+    static_cast<void>(setenv(PULSE_LATENCY_VARIABLE, PULSE_LATENCY_MS, 0));
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         silentReason_ = "no audio driver";
         return;
@@ -66,7 +71,7 @@ SdlSpeaker::~SdlSpeaker() {
         silentSince_ && std::chrono::steady_clock::now() - *silentSince_ >= SILENCE_PLAYED;
     if (!silentAlready) {
         std::unique_lock lock(mutex_);
-        arrived_.push_back(SoundStop{});
+        arrived_.emplace_back(SoundStop{});
         blocksSinceStop_ = 0;
         blockDone_.wait_for(lock, LONGEST_STOP,
                             [this] { return blocksSinceStop_ >= BLOCKS_AFTER_STOP; });

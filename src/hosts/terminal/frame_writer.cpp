@@ -2,9 +2,9 @@
 #include "hosts/terminal/frame_writer.h"
 
 #include "console/cp437.h"
-#include "hosts/common/utf8.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -54,11 +54,13 @@ std::string verticalMove(int from, int to) {
 }
 
 std::u32string widened(std::string_view ascii) {
-    return std::u32string(ascii.begin(), ascii.end());
+    std::u32string wide(ascii.begin(), ascii.end());
+    return wide;
 }
 
-std::u32string noticeLine(std::string_view prefix, TerminalSize size, std::string_view suffix) {
-    return widened(prefix) + widened(std::to_string(size.columns)) + U" × " +
+std::u32string noticeLine(std::string_view prefix, TerminalSize size, std::string_view suffix,
+                          char32_t times) {
+    return widened(prefix) + widened(std::to_string(size.columns)) + U' ' + times + U' ' +
            widened(std::to_string(size.rows)) + widened(suffix);
 }
 
@@ -102,7 +104,7 @@ std::string FrameWriter::update(const ScreenState& frame, TerminalSize size) {
             moveTo(out, position);
             out += penChange(pen_, attribute, mode_);
             pen_ = attribute;
-            appendUtf8(out, CP437_TO_UNICODE[character]);
+            charset_.append(out, CP437_TO_UNICODE[character]);
             // A character in the last column leaves the cursor waiting to wrap, where
             // terminals disagree on what a relative move does.
             if (position.column + 1 < size.columns) {
@@ -125,18 +127,19 @@ std::string FrameWriter::drawNotice() {
     beginCells(out);
     out += CLEAR_SCREEN;
     pen_.reset();
-    const std::u32string lines[] = {
-        noticeLine("This terminal is ", size_, "."),
-        noticeLine("The intro needs ", {SCREEN_COLUMNS, SCREEN_ROWS}, " or more."),
+    const char32_t times = charset_.canShow(U'×') ? U'×' : U'x';
+    const std::array<std::u32string, 2> lines = {
+        noticeLine("This terminal is ", size_, ".", times),
+        noticeLine("The intro needs ", {SCREEN_COLUMNS, SCREEN_ROWS}, " or more.", times),
     };
     const int lineCount = static_cast<int>(std::size(lines));
     const int top = std::max(0, (size_.rows - lineCount) / 2);
     for (int index = 0; index < lineCount && top + index < size_.rows; ++index) {
-        const std::u32string& line = lines[index];
+        const std::u32string& line = lines[static_cast<std::size_t>(index)];
         const int width = std::min(static_cast<int>(line.size()), size_.columns);
         out += absoluteMove((size_.columns - width) / 2, top + index);
         for (int at = 0; at < width; ++at) {
-            appendUtf8(out, line[static_cast<std::size_t>(at)]);
+            charset_.append(out, line[static_cast<std::size_t>(at)]);
         }
     }
     cursor_.reset();

@@ -51,31 +51,43 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
     }
     SDL_DestroyRenderer(renderer);
     // The window's pixels go to the display as they are, not through OpenGL once more.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Ignored: without the hint SDL still draws, only through OpenGL.
+    static_cast<void>(SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"));
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     return renderer != nullptr ? renderer : SDL_CreateRenderer(window, -1, 0);
 }
 
 } // namespace
 
-WindowHost::WindowHost(SpeakerOutput& speaker) : RealTimeHost(speaker) {
+WindowHost::WindowHost(SpeakerOutput& speaker, const WindowSettings& settings)
+    : RealTimeHost(speaker) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         failWith("cannot open a window");
+    }
+    // Without a display SDL falls back to its offscreen driver, whose windows nobody can
+    // see or close; it serves only whoever asks for it by name.
+    const char* namedDriver = SDL_getenv("SDL_VIDEODRIVER");
+    if (std::string_view(SDL_GetCurrentVideoDriver()) == "offscreen" &&
+        (namedDriver == nullptr || *namedDriver == '\0')) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw NoWindow("cannot open a window: no graphical display");
     }
     SDL_DisplayMode display{};
     WindowSize size{1280, 960};
     if (SDL_GetDesktopDisplayMode(0, &display) == 0) {
         size = initialWindowSize(display.w, display.h);
     }
-    window_ =
-        SDL_CreateWindow(std::string(GAME_TITLE).c_str(), SDL_WINDOWPOS_CENTERED,
-                         SDL_WINDOWPOS_CENTERED, size.widthPx, size.heightPx, SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow(std::string(GAME_TITLE).c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, size.widthPx, size.heightPx,
+                               SDL_WINDOW_RESIZABLE |
+                                   (settings.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (window_ == nullptr) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         failWith("cannot open a window");
     }
     renderer_ = createRenderer(window_);
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Ignored: without the hint the picture is scaled smoothly, not with sharp pixels.
+    static_cast<void>(SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest"));
     if (renderer_ != nullptr) {
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                      SCREEN_WIDTH_PX, SCREEN_HEIGHT_PX);
@@ -108,22 +120,24 @@ void WindowHost::show(const ScreenState& screen) {
     shown_ = screen;
 
     const RgbImage image = renderScreen(screen);
-    SDL_UpdateTexture(texture_, nullptr, image.rgb.data(), image.widthPx * 3);
+    // Ignored here and in present(): a picture SDL fails to take or draw leaves the window
+    // showing the one before, until the next change or exposure draws it again.
+    static_cast<void>(SDL_UpdateTexture(texture_, nullptr, image.rgb.data(), image.widthPx * 3));
     present();
 }
 
 void WindowHost::present() {
     int widthPx = 0;
     int heightPx = 0;
-    SDL_GetRendererOutputSize(renderer_, &widthPx, &heightPx);
+    static_cast<void>(SDL_GetRendererOutputSize(renderer_, &widthPx, &heightPx));
     const Viewport viewport = fitFourByThree(widthPx, heightPx);
     const SDL_Rect target{viewport.xPx, viewport.yPx, viewport.widthPx, viewport.heightPx};
     // Black bars where the window is not 4:3; a picture that covers it all needs none.
     if (viewport.widthPx != widthPx || viewport.heightPx != heightPx) {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
+        static_cast<void>(SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255));
+        static_cast<void>(SDL_RenderClear(renderer_));
     }
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    static_cast<void>(SDL_RenderCopy(renderer_, texture_, nullptr, &target));
     SDL_RenderPresent(renderer_);
 }
 
@@ -200,6 +214,8 @@ void WindowHost::handle(const SDL_Event& event) {
 
 void WindowHost::toggleFullScreen() {
     const bool fullScreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Ignored: a window that cannot switch stays as it is, which the user sees.
+    static_cast<void>(
+        SDL_SetWindowFullscreen(window_, fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP));
     present();
 }
