@@ -189,15 +189,17 @@ describe('the page', () => {
   });
 
   test('keeps time: over 30 s every frame is shown within a frame of its schedule time',
-    async () => {
+    async (t) => {
       const page = await openPage({ time: TIME_OF_DAY });
       await page.click('#stage');
       await page.waitForFunction(
         () => performance.now() - window.introPage.origins[0] > 30_000, { timeout: 60_000 });
       const state = await record(page);
       assert.equal(state.origins.length, 1, 'the schedule started again: the page fell behind');
-      const lateMs = Math.max(...state.shown.map(([, late]) => late));
-      assert.ok(lateMs < SCROLLER_FRAME_MS, `a frame was shown ${lateMs} ms late`);
+      const lateMs = state.shown.map(([, late]) => late).sort((a, b) => a - b);
+      t.diagnostic(`${lateMs.length} screens shown, late by ${lateMs[lateMs.length >> 1].toFixed(1)} ms ` +
+        `in the median and ${lateMs.at(-1).toFixed(1)} ms at most`);
+      assert.ok(lateMs.at(-1) < SCROLLER_FRAME_MS, `a frame was shown ${lateMs.at(-1)} ms late`);
       assert.ok(state.shown.at(-1)[0] > 29_000, `the schedule stands at ${state.shown.at(-1)[0]} ms`);
       // The run goes on: its tones so far are the capture tool's up to the last one sent.
       const placed = await allPlaced(page);
@@ -206,6 +208,8 @@ describe('the page', () => {
         '--tones', tonesPath]);
       const tones = readTones(tonesPath).filter(([ms]) => ms <= placed.tones.at(-1)[0]);
       expectPlacedAsCaptured(placed, tones);
+      t.diagnostic(`${placed.placed.length} tone changes placed at ${placed.sampleRate} Hz, ` +
+        `${placed.realignments} realignments of the audio clock`);
       assert.deepEqual(page.errors, []);
       await page.close();
     });
