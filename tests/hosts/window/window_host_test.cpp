@@ -59,7 +59,7 @@ struct WindowHostOnXvfb : testing::Test {
 };
 
 TEST_F(WindowHostOnXvfb, WaitsUntilTheScheduleTimeHasComeOnTheSteadyClock) {
-    WindowHost host(speaker);
+    WindowHost host(speaker, WindowSettings{});
     ASSERT_TRUE(speaker.originNs);
     for (const std::int64_t scheduleMs : {0, 1, 80, 81, 300}) {
         host.waitUntil(scheduleMs);
@@ -69,7 +69,7 @@ TEST_F(WindowHostOnXvfb, WaitsUntilTheScheduleTimeHasComeOnTheSteadyClock) {
 }
 
 TEST_F(WindowHostOnXvfb, ShowsAScreenWhoseCursorAloneMoved) {
-    WindowHost host(speaker);
+    WindowHost host(speaker, WindowSettings{});
     std::int64_t scheduleMs = 0;
     ScreenState screen;
     screen.cells = filledScreen(' ', 0x07);
