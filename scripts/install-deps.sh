@@ -3,7 +3,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -eu
 
-packages="cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-dev pkg-config"
+packages="cmake ninja-build g++ clang clang-format clang-tidy libclang-rt-14-dev libgtest-dev pkg-config"
 # The screen renderer: PNG output, and the console font its glyph table is made from.
 packages="$packages libpng-dev zlib1g-dev console-data"
 # Live sound.

@@ -264,10 +264,10 @@ void KeyDecoder::decodeSingleByte(std::vector<TerminalKey>& keys) {
     held_.erase(0, 1);
     switch (byte) {
     case CTRL_C:
-        keys.push_back(ConsoleKey::ctrlBreak());
+        keys.emplace_back(ConsoleKey::ctrlBreak());
         break;
     case CTRL_Z:
-        keys.push_back(SuspendKey{});
+        keys.emplace_back(SuspendKey{});
         break;
     case DEL:
         // Terminals send DEL for the Backspace key; the PC's Backspace is 8.
