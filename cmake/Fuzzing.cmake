@@ -9,10 +9,7 @@ include(ExternalProject)
 function(intro_add_fuzzer name source_dir)
     cmake_parse_arguments(PARSE_ARGV 2 fuzzer "" "" "DEPENDS")
     set(binary_dir ${CMAKE_CURRENT_BINARY_DIR}/${name})
-    set(warnings "-Wall -Wextra -Wpedantic -Wshadow")
-    if(INTRO_WERROR)
-        string(APPEND warnings " -Werror")
-    endif()
+    string(JOIN " " warnings ${INTRO_WARNINGS})
     ExternalProject_Add(${name}
         SOURCE_DIR ${source_dir}
         BINARY_DIR ${binary_dir}

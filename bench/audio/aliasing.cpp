@@ -40,7 +40,7 @@ AliasFigures aliasedEnergy(const std::vector<float>& samples) {
                 onHarmonic = true;
             }
         }
-        if (bin <= HARMONIC_HALF_WIDTH_BINS) {
+        if (static_cast<double>(bin) <= HARMONIC_HALF_WIDTH_BINS) {
             continue; // around 0 Hz: neither
         }
         if (onHarmonic) {

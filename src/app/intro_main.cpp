@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/program_exit.h"
+#include "console/user_error.h"
 #include "driver/run_intro.h"
 #include "front_end.h"
 #include "hosts/sdl_audio/sdl_speaker.h"
@@ -15,14 +16,14 @@ namespace {
 // Nothing to show the intro on, or a front end asked for that cannot be had.
 constexpr int EXIT_NO_FRONT_END = 1;
 
-struct NoFrontEnd {
-    std::string reason;
+struct NoFrontEnd : UserError {
+    using UserError::UserError;
 };
 
 std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker) {
     const FrontEndChoice choice = frontEndChoice(std::getenv(FRONT_END_VARIABLE));
     if (choice.error) {
-        throw NoFrontEnd{*choice.error};
+        throw NoFrontEnd(*choice.error);
     }
     std::string noWindow;
     if (choice.forced != FrontEnd::Terminal) {
@@ -32,7 +33,7 @@ std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker) {
                 return std::make_unique<WindowHost>(speaker);
             } catch (const NoWindow& error) {
                 if (choice.forced == FrontEnd::Window) {
-                    throw NoFrontEnd{error.what()};
+                    throw NoFrontEnd(error.what());
                 }
                 noWindow = error.what();
             }
@@ -41,7 +42,7 @@ std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker) {
     try {
         return std::make_unique<TerminalHost>(speaker);
     } catch (const NoTerminal& error) {
-        throw NoFrontEnd{noWindow.empty() ? error.what() : noWindow + ", and " + error.what()};
+        throw NoFrontEnd(noWindow.empty() ? error.what() : noWindow + ", and " + error.what());
     }
 }
 
@@ -54,7 +55,7 @@ int main() {
     try {
         host = openHost(speaker);
     } catch (const NoFrontEnd& error) {
-        std::cerr << "intro: " << error.reason << '\n';
+        std::cerr << "intro: " << error.what() << '\n';
         return EXIT_NO_FRONT_END;
     }
     int exitCode = 0;

@@ -15,6 +15,10 @@ struct TimeOfDay {
 
 // The one part of the console that differs per front end. Times are the program's
 // schedule: the sum of all its delays, in milliseconds from its start.
+// Errors (docs/errors.md): a host that cannot be had throws a UserError from its
+// constructor; after that its calls return nothing to check. A host ends the program
+// only as the console does, by throwing ProgramExit, or by a signal once it has put the
+// platform back.
 class ConsoleHost {
 public:
     virtual ~ConsoleHost() = default;

@@ -31,8 +31,10 @@ RgbImage renderScreen(const ScreenMemory& memory, std::optional<CursorCell> visi
             const std::size_t offset = cellOffset(column, row);
             const std::uint8_t character = memory[offset];
             const std::uint8_t attribute = memory[offset + 1];
-            const RgbColor foreground = VGA_PALETTE[foregroundOf(attribute)];
-            const RgbColor background = VGA_PALETTE[backgroundOf(attribute)];
+            const RgbColor foreground =
+                VGA_PALETTE[static_cast<std::size_t>(foregroundOf(attribute))];
+            const RgbColor background =
+                VGA_PALETTE[static_cast<std::size_t>(backgroundOf(attribute))];
             const bool cursorHere =
                 visibleCursor && visibleCursor->column == column && visibleCursor->row == row;
             for (int scanLine = 0; scanLine < CELL_HEIGHT_PX; ++scanLine) {
@@ -40,10 +42,9 @@ RgbImage renderScreen(const ScreenMemory& memory, std::optional<CursorCell> visi
                     cursorHere && scanLine >= CURSOR_FIRST_LINE && scanLine <= CURSOR_LAST_LINE;
                 const unsigned pixels = cursorLine ? 0x1FF : cellLinePixels(character, scanLine);
                 const int yPx = (row - 1) * CELL_HEIGHT_PX + scanLine;
-                std::uint8_t* out =
-                    image.rgb.data() + (static_cast<std::size_t>(yPx) * SCREEN_WIDTH_PX +
-                                        (column - 1) * CELL_WIDTH_PX) *
-                                           3;
+                const auto leftPx = static_cast<std::size_t>((column - 1) * CELL_WIDTH_PX);
+                std::uint8_t* out = image.rgb.data() +
+                                    (static_cast<std::size_t>(yPx) * SCREEN_WIDTH_PX + leftPx) * 3;
                 for (int xPx = 0; xPx < CELL_WIDTH_PX; ++xPx) {
                     const bool set = (pixels >> (CELL_WIDTH_PX - 1 - xPx)) & 1;
                     const RgbColor color = set ? foreground : background;

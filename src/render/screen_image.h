@@ -24,7 +24,10 @@ struct RgbImage {
     std::vector<std::uint8_t> rgb;
 
     RgbColor at(int xPx, int yPx) const {
-        const std::size_t offset = (static_cast<std::size_t>(yPx) * widthPx + xPx) * 3;
+        const std::size_t offset =
+            (static_cast<std::size_t>(yPx) * static_cast<std::size_t>(widthPx) +
+             static_cast<std::size_t>(xPx)) *
+            3;
         return {rgb[offset], rgb[offset + 1], rgb[offset + 2]};
     }
 };

@@ -31,17 +31,21 @@ double kernel(double tau) {
     return sinc * window;
 }
 
+// The table's sizes as indices.
+constexpr auto PHASES = static_cast<std::size_t>(BLEP_PHASES);
+constexpr auto WIDTH = static_cast<std::size_t>(BLEP_WIDTH);
+
 } // namespace
 
 BlepRows designBlepRows() {
     // The step at tau = -HALF_WIDTH + i / PHASES, by the trapezoid rule, scaled to end at 1.
-    constexpr int POINTS = BLEP_WIDTH * BLEP_PHASES + 1;
+    constexpr std::size_t POINTS = WIDTH * PHASES + 1;
     std::vector<double> step(POINTS, 0.0);
     const double h = 1.0 / (BLEP_PHASES * SUBSTEPS);
     double sum = 0.0;
     double tau = -BLEP_HALF_WIDTH;
     double previous = kernel(tau);
-    for (int point = 1; point < POINTS; ++point) {
+    for (std::size_t point = 1; point < POINTS; ++point) {
         for (int sub = 0; sub < SUBSTEPS; ++sub) {
             tau += h;
             const double value = kernel(tau);
@@ -51,9 +55,9 @@ BlepRows designBlepRows() {
         step[point] = sum;
     }
     BlepRows rows{};
-    for (int phase = 0; phase <= BLEP_PHASES; ++phase) {
-        for (int j = 0; j < BLEP_WIDTH; ++j) {
-            rows[phase][j] = static_cast<float>(step[j * BLEP_PHASES + phase] / sum);
+    for (std::size_t phase = 0; phase <= PHASES; ++phase) {
+        for (std::size_t j = 0; j < WIDTH; ++j) {
+            rows[phase][j] = static_cast<float>(step[j * PHASES + phase] / sum);
         }
     }
     return rows;

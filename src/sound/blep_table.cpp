@@ -8,11 +8,12 @@
 void BlepTable::stepAt(double offset, Row& values) const {
     // An edge that rounding put exactly on the sample before is offset 1: the last row.
     const double position = offset * BLEP_PHASES;
-    const int phase = std::min(static_cast<int>(position), BLEP_PHASES - 1);
-    const float weight = static_cast<float>(position - phase);
-    const Row& before = BLEP_ROWS[static_cast<std::size_t>(phase)];
-    const Row& after = BLEP_ROWS[static_cast<std::size_t>(phase + 1)];
-    for (int j = 0; j < BLEP_WIDTH; ++j) {
+    const auto phase =
+        static_cast<std::size_t>(std::min(static_cast<int>(position), BLEP_PHASES - 1));
+    const auto weight = static_cast<float>(position - static_cast<double>(phase));
+    const Row& before = BLEP_ROWS[phase];
+    const Row& after = BLEP_ROWS[phase + 1];
+    for (std::size_t j = 0; j < values.size(); ++j) {
         values[j] = before[j] + (after[j] - before[j]) * weight;
     }
 }

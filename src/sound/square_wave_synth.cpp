@@ -67,8 +67,8 @@ void SquareWaveSynth::addStep(double atTime, float height) {
     }
     table_.stepAt(-atTime, step_);
     std::size_t index = (now_ - DELAY_SAMPLES) & (RING_SIZE - 1);
-    for (int j = 0; j < BLEP_WIDTH; ++j) {
-        const float sharp = j < BLEP_HALF_WIDTH ? 0.0f : 1.0f;
+    for (std::size_t j = 0; j < step_.size(); ++j) {
+        const float sharp = j < step_.size() / 2 ? 0.0f : 1.0f;
         ring_[index] += height * (step_[j] - sharp);
         index = (index + 1) & (RING_SIZE - 1);
     }

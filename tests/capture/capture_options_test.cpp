@@ -9,7 +9,7 @@ std::string errorOf(const std::vector<std::string>& arguments) {
     try {
         parseCaptureOptions(arguments);
     } catch (const UsageError& error) {
-        return error.message;
+        return error.what();
     }
     return "";
 }
@@ -58,7 +58,8 @@ TEST(CaptureOptions, RefusesBadCommandLinesWithOneLineThatSaysWhy) {
     for (const auto& c : cases) {
         const std::string message = errorOf(c.arguments);
         EXPECT_NE(message.find(c.reason), std::string::npos) << message;
-        EXPECT_EQ(message.rfind("intro-capture: ", 0), 0u) << message;
+        // The tool's name is the entry's to put before it.
+        EXPECT_NE(message.rfind("intro-capture: ", 0), 0u) << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     }
 }

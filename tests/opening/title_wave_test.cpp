@@ -31,7 +31,8 @@ void expectTitleFrame(const ShownScreen& shown, int frame) {
     const PassColours colours = passColoursOfFrame(frame);
     const int edge = 46 - (frame - 1) % 14;
     for (int column = 33; column <= 46; ++column) {
-        EXPECT_EQ(shown.characterAt(column, 13), static_cast<std::uint8_t>(title[column - 33]));
+        EXPECT_EQ(shown.characterAt(column, 13),
+                  static_cast<std::uint8_t>(title[static_cast<std::size_t>(column - 33)]));
         EXPECT_EQ(shown.attributeAt(column, 13),
                   column <= edge ? colours.settled : colours.incoming)
             << "frame " << frame << " column " << column << " at " << shown.atMs << " ms";

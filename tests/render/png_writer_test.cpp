@@ -8,7 +8,7 @@ namespace {
 
 TEST(EncodePng, ReadsBackAsTheSameRgbImage) {
     RgbImage image{SCREEN_WIDTH_PX, SCREEN_HEIGHT_PX, {}};
-    image.rgb.resize(static_cast<std::size_t>(image.widthPx) * image.heightPx * 3);
+    image.rgb.resize(static_cast<std::size_t>(image.widthPx * image.heightPx * 3));
     for (std::size_t index = 0; index < image.rgb.size(); ++index) {
         image.rgb[index] = static_cast<std::uint8_t>(index * 7 + index / 2160);
     }

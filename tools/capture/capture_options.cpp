@@ -48,8 +48,8 @@ std::int64_t parseNumber(const std::string& text, std::int64_t highest, const st
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc{} || stop != end || value < 0 || value > highest) {
-        throw UsageError{"intro-capture: " + what + " must be a whole number from 0 to " +
-                         std::to_string(highest) + ", not '" + text + "'"};
+        throw UsageError{what + " must be a whole number from 0 to " + std::to_string(highest) +
+                         ", not '" + text + "'"};
     }
     return value;
 }
@@ -60,7 +60,7 @@ std::int64_t parseTime(const std::string& text, const std::string& option) {
 
 TimeOfDay parseTimeOfDay(const std::string& text) {
     const auto fail = [&text]() {
-        return UsageError{"intro-capture: --time-of-day takes HH:MM:SS.cc, not '" + text + "'"};
+        return UsageError{"--time-of-day takes HH:MM:SS.cc, not '" + text + "'"};
     };
     if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') {
         throw fail();
@@ -82,7 +82,7 @@ TimeOfDay parseTimeOfDay(const std::string& text) {
 TimedFile parseTimedFile(const std::string& text, const std::string& option) {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos || colon + 1 == text.size()) {
-        throw UsageError{"intro-capture: " + option + " takes MS:FILE, not '" + text + "'"};
+        throw UsageError{option + " takes MS:FILE, not '" + text + "'"};
     }
     return TimedFile{parseTime(text.substr(0, colon), option), text.substr(colon + 1)};
 }
@@ -99,7 +99,7 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
         }
         const auto value = [&]() -> const std::string& {
             if (index + 1 >= arguments.size()) {
-                throw UsageError{"intro-capture: " + option + " needs a value"};
+                throw UsageError{option + " needs a value"};
             }
             return arguments[++index];
         };
@@ -122,18 +122,17 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
         } else if (option == "--picture") {
             const std::string& picture = value();
             if (picture != "1" && picture != "2") {
-                throw UsageError{"intro-capture: --picture takes 1 or 2, not '" + picture + "'"};
+                throw UsageError{"--picture takes 1 or 2, not '" + picture + "'"};
             }
             options.picture = picture[0] - '0';
         } else if (option == "--wav") {
             options.wavPath = value();
         } else {
-            throw UsageError{"intro-capture: unknown option '" + option +
-                             "' (see intro-capture --help)"};
+            throw UsageError{"unknown option '" + option + "' (see intro-capture --help)"};
         }
     }
     if (!options.untilMs && options.keyAtMs.empty() && options.breakAtMs.empty()) {
-        throw UsageError{"intro-capture: the intro runs until a key is pressed; give --key-at, "
+        throw UsageError{"the intro runs until a key is pressed; give --key-at, "
                          "--break-at or --until"};
     }
     return options;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console/console_host.h"
+#include "console/user_error.h"
 
 #include <cstdint>
 #include <optional>
@@ -28,8 +29,8 @@ struct CaptureOptions {
 };
 
 // A command line the tool cannot run, with the one line that says why.
-struct UsageError {
-    std::string message;
+struct UsageError : UserError {
+    using UserError::UserError;
 };
 
 // Reads the arguments after the program name; throws UsageError.

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     try {
         options = parseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& error) {
-        std::cerr << error.message << '\n';
+        std::cerr << "intro-capture: " << error.what() << '\n';
         return EXIT_USAGE;
     }
     if (options.help) {
@@ -94,10 +94,11 @@ int main(int argc, char** argv) {
             output->finish(end.endMs);
         }
         outputs.files.place();
-    } catch (const OutputError& error) {
+    } catch (const UserError& error) {
         std::cerr << "intro-capture: " << error.what() << '\n';
         return EXIT_USAGE;
     } catch (const std::exception& error) {
+        // The run itself failed, by a fault of the tool or for want of memory.
         std::cerr << "intro-capture: " << error.what() << '\n';
         return EXIT_RUN_FAILED;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "console/user_error.h"
 #include "partial_files.h"
 
 #include <cstdint>
@@ -12,9 +13,9 @@
 #include <sys/types.h>
 
 // An output the tool cannot write, as one line: "cannot write PATH: REASON".
-struct OutputError : std::runtime_error {
+struct OutputError : UserError {
     OutputError(const std::string& path, const std::string& reason)
-        : std::runtime_error("cannot write " + path + ": " + reason) {}
+        : UserError("cannot write " + path + ": " + reason) {}
 };
 
 // What a path names, so that two options naming one file are told apart from two files:

@@ -2,6 +2,7 @@
 // Makes the screen renderer's font table: a glyph for each of the 256 code page 437 codes,
 // from the Linux console's VGA font but for the few codes where that font departs from the
 // VGA's ROM, which are drawn by code.
+#include "console/user_error.h"
 #include "drawn_glyphs.h"
 #include "psf_font.h"
 
@@ -43,9 +44,9 @@ int main(int argc, char** argv) {
         std::ofstream header(argv[1], std::ios::trunc);
         header << text.str();
         if (!header.flush()) {
-            throw std::runtime_error(std::string(argv[1]) + ": cannot be written");
+            throw UserError(std::string(argv[1]) + ": cannot be written");
         }
-    } catch (const std::exception& error) {
+    } catch (const UserError& error) {
         std::cerr << "font-table: " << error.what() << '\n';
         return 1;
     }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "psf_font.h"
 
+#include "console/user_error.h"
+
 #include <algorithm>
-#include <stdexcept>
 #include <vector>
 #include <zlib.h>
 
@@ -15,7 +16,7 @@ constexpr std::size_t PSF1_HEADER_BYTES = 4;
 std::vector<unsigned char> readWholeFile(const std::string& path) {
     gzFile file = gzopen(path.c_str(), "rb");
     if (file == nullptr) {
-        throw std::runtime_error(path + ": cannot be read");
+        throw UserError(path + ": cannot be read");
     }
     std::vector<unsigned char> bytes;
     unsigned char buffer[8192];
@@ -25,7 +26,7 @@ std::vector<unsigned char> readWholeFile(const std::string& path) {
     }
     gzclose(file);
     if (count < 0) {
-        throw std::runtime_error(path + ": cannot be decompressed");
+        throw UserError(path + ": cannot be decompressed");
     }
     return bytes;
 }
@@ -34,9 +35,7 @@ std::vector<unsigned char> readWholeFile(const std::string& path) {
 
 CodePageFont readPsfGlyphs(const std::string& path) {
     const std::vector<unsigned char> bytes = readWholeFile(path);
-    const auto fail = [&path](const std::string& why) {
-        return std::runtime_error(path + ": " + why);
-    };
+    const auto fail = [&path](const std::string& why) { return UserError(path + ": " + why); };
     if (bytes.size() < PSF1_HEADER_BYTES || bytes[0] != PSF1_MAGIC[0] ||
         bytes[1] != PSF1_MAGIC[1]) {
         throw fail("not a version 1 PC screen font");

@@ -7,5 +7,5 @@
 
 // The 256 glyphs of an 8 x 16 version 1 PC screen font, in the order the font keeps them
 // (for a code page 437 font, the order of the codes); the file may be gzip-compressed. Its
-// Unicode table, if any, is not read. Throws std::runtime_error.
+// Unicode table, if any, is not read. Throws UserError.
 CodePageFont readPsfGlyphs(const std::string& path);

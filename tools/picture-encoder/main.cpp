@@ -42,7 +42,7 @@ void writeFile(const std::filesystem::path& path, const std::string& content) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << content;
     if (!file.flush()) {
-        throw std::runtime_error(path.string() + ": cannot be written");
+        throw UserError(path.string() + ": cannot be written");
     }
 }
 
@@ -56,14 +56,18 @@ int main(int argc, char** argv) {
     try {
         std::vector<Picture> pictures{{"PICTURE_ONE", argv[3], {}}, {"PICTURE_TWO", argv[4], {}}};
         const std::filesystem::path streamDir = argv[2];
-        std::filesystem::create_directories(streamDir);
+        std::error_code failure;
+        std::filesystem::create_directories(streamDir, failure);
+        if (failure) {
+            throw UserError(streamDir.string() + ": " + failure.message());
+        }
         for (Picture& picture : pictures) {
             picture.stream = crunchPicture(readPictureArt(picture.artPath));
             writeFile(streamDir / (std::filesystem::path(picture.artPath).stem().string() + ".bin"),
                       std::string(picture.stream.begin(), picture.stream.end()));
         }
         writeFile(argv[1], headerText(pictures));
-    } catch (const std::exception& error) {
+    } catch (const UserError& error) {
         std::cerr << "picture-encoder: " << error.what() << '\n';
         return 1;
     }

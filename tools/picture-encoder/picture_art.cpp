@@ -160,13 +160,13 @@ PictureArt parsePictureArt(std::string_view text) {
 PictureArt readPictureArt(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        throw std::runtime_error(path + ": cannot be read");
+        throw UserError(path + ": cannot be read");
     }
     std::ostringstream content;
     content << file.rdbuf();
     try {
         return parsePictureArt(content.str());
     } catch (const ArtError& error) {
-        throw std::runtime_error(path + ": " + error.what());
+        throw UserError(path + ": " + error.what());
     }
 }

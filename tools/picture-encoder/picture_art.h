@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "console/user_error.h"
+
 #include <array>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,10 +37,10 @@ using ArtRow = std::vector<ArtCell>;
 using PictureArt = std::array<ArtRow, ART_ROW_COUNT>;
 
 // A fault in an artwork file, with the line it is on.
-class ArtError : public std::runtime_error {
+class ArtError : public UserError {
 public:
     ArtError(int line, const std::string& message)
-        : std::runtime_error("line " + std::to_string(line) + ": " + message) {}
+        : UserError("line " + std::to_string(line) + ": " + message) {}
 };
 
 PictureArt parsePictureArt(std::string_view text);

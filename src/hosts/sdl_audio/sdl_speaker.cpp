@@ -32,8 +32,10 @@ SdlSpeaker::SdlSpeaker() {
     arrived_.reserve(256);
     taking_.reserve(256);
     const QuietStderr quiet;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    setenv(PULSE_LATENCY_VARIABLE, PULSE_LATENCY_MS, 0);
+    // Ignored: a hint SDL does not take leaves its default, and a latency not set the sound
+    // server's; the speaker sounds either way.
+    static_cast<void>(SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"));
+    static_cast<void>(setenv(PULSE_LATENCY_VARIABLE, PULSE_LATENCY_MS, 0));
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         silentReason_ = "no audio driver";
         return;

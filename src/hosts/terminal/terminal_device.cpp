@@ -18,14 +18,15 @@ TerminalDevice::TerminalDevice() {
     descriptor_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor_ < 0 || isatty(descriptor_) == 0) {
         if (descriptor_ >= 0) {
-            close(descriptor_);
+            static_cast<void>(close(descriptor_)); // ignored: nothing was written
         }
         throw NoTerminal("no terminal to draw on");
     }
 }
 
 TerminalDevice::~TerminalDevice() {
-    close(descriptor_);
+    // Ignored: every write has been waited for, so a failing close loses nothing.
+    static_cast<void>(close(descriptor_));
 }
 
 TerminalSize TerminalDevice::size() const {

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "console/user_error.h"
 #include "hosts/terminal/terminal_size.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string_view>
 #include <vector>
 
 // There is no terminal to show the intro on; what() says why in a few words.
-struct NoTerminal : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct NoTerminal : UserError {
+    using UserError::UserError;
 };
 
 // The process's controlling terminal, opened on its own so that keys come from it even

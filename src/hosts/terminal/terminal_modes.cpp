@@ -36,9 +36,11 @@ termios intoIntroMode(termios modes) {
     return modes;
 }
 
+// Ignored results: this is the way out, often from a signal handler, and a terminal that
+// refuses either step has gone; there is no one left to tell.
 void putBack(int descriptor, const termios& saved) noexcept {
-    writeWhole(descriptor, LEAVE_SEQUENCE.data(), LEAVE_SEQUENCE.size());
-    tcsetattr(descriptor, TCSANOW, &saved);
+    static_cast<void>(writeWhole(descriptor, LEAVE_SEQUENCE.data(), LEAVE_SEQUENCE.size()));
+    static_cast<void>(tcsetattr(descriptor, TCSANOW, &saved));
 }
 
 } // namespace
@@ -79,7 +81,9 @@ void TerminalModes::leave() {
 void TerminalModes::reapply() {
     if (entered_) {
         const termios introMode = intoIntroMode(saved_);
-        tcsetattr(descriptor_, TCSANOW, &introMode);
+        // Ignored: a terminal that refuses its modes now has gone, and the next read or
+        // write finds that and hangs up.
+        static_cast<void>(tcsetattr(descriptor_, TCSANOW, &introMode));
     }
 }
 

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <unistd.h>
 
+// The results of the signal calls here are not looked at: they fail only for a signal or
+// a set that is not valid, and every one they are given is.
+
 namespace {
 
 // Handlers can reach nothing but static storage.
@@ -44,7 +47,7 @@ void putBackAndEnd(int signal) {
     const int savedErrno = errno;
     restoreTerminalForSignal();
     errno = savedErrno;
-    raise(signal);
+    static_cast<void>(raise(signal));
 }
 
 bool take(volatile std::sig_atomic_t& flag) {
@@ -55,10 +58,10 @@ bool take(volatile std::sig_atomic_t& flag) {
 
 sigset_t fatalHeldSet() {
     sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    sigaddset(&set, SIGQUIT);
+    static_cast<void>(sigemptyset(&set));
+    static_cast<void>(sigaddset(&set, SIGTERM));
+    static_cast<void>(sigaddset(&set, SIGHUP));
+    static_cast<void>(sigaddset(&set, SIGQUIT));
     return set;
 }
 
@@ -68,55 +71,56 @@ TerminalSignals::TerminalSignals() {
     stack_t stack{};
     stack.ss_sp = alternateStack;
     stack.ss_size = sizeof alternateStack;
-    sigaltstack(&stack, &previousAlternateStack_);
+    static_cast<void>(sigaltstack(&stack, &previousAlternateStack_));
 
     sigset_t noted;
-    sigemptyset(&noted);
+    static_cast<void>(sigemptyset(&noted));
     for (const int signal : NOTED) {
-        sigaddset(&noted, signal);
+        static_cast<void>(sigaddset(&noted, signal));
     }
-    sigprocmask(SIG_BLOCK, &noted, &previousMask_);
+    static_cast<void>(sigprocmask(SIG_BLOCK, &noted, &previousMask_));
     sleepMask_ = previousMask_;
     for (const int signal : NOTED) {
-        sigdelset(&sleepMask_, signal);
+        static_cast<void>(sigdelset(&sleepMask_, signal));
     }
 
     struct sigaction noting {};
     noting.sa_handler = noteSignal;
-    sigfillset(&noting.sa_mask);
+    static_cast<void>(sigfillset(&noting.sa_mask));
     for (std::size_t index = 0; index < std::size(NOTED); ++index) {
-        sigaction(NOTED[index], nullptr, &previousNoted_[index]);
+        static_cast<void>(sigaction(NOTED[index], nullptr, &previousNoted_[index]));
         // A Ctrl-C the shell told the program to ignore stays ignored; the key is still
         // the console's Ctrl-Break.
         if (NOTED[index] == SIGINT && previousNoted_[index].sa_handler == SIG_IGN) {
             continue;
         }
-        sigaction(NOTED[index], &noting, nullptr);
+        static_cast<void>(sigaction(NOTED[index], &noting, nullptr));
     }
 
     struct sigaction ending {};
     ending.sa_handler = putBackAndEnd;
-    ending.sa_flags = SA_RESETHAND | SA_ONSTACK;
-    sigfillset(&ending.sa_mask);
+    // glibc's SA_RESETHAND is an unsigned constant beyond int's range; sa_flags is an int.
+    ending.sa_flags = static_cast<int>(SA_RESETHAND | SA_ONSTACK);
+    static_cast<void>(sigfillset(&ending.sa_mask));
     for (std::size_t index = 0; index < std::size(FATAL); ++index) {
-        sigaction(FATAL[index], nullptr, &previousFatal_[index]);
+        static_cast<void>(sigaction(FATAL[index], nullptr, &previousFatal_[index]));
         // Under nohup and the like a hang-up is ignored on purpose, and stays so.
         if (previousFatal_[index].sa_handler == SIG_IGN) {
             continue;
         }
-        sigaction(FATAL[index], &ending, nullptr);
+        static_cast<void>(sigaction(FATAL[index], &ending, nullptr));
     }
 }
 
 TerminalSignals::~TerminalSignals() {
     for (std::size_t index = 0; index < std::size(FATAL); ++index) {
-        sigaction(FATAL[index], &previousFatal_[index], nullptr);
+        static_cast<void>(sigaction(FATAL[index], &previousFatal_[index], nullptr));
     }
     for (std::size_t index = 0; index < std::size(NOTED); ++index) {
-        sigaction(NOTED[index], &previousNoted_[index], nullptr);
+        static_cast<void>(sigaction(NOTED[index], &previousNoted_[index], nullptr));
     }
-    sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
-    sigaltstack(&previousAlternateStack_, nullptr);
+    static_cast<void>(sigprocmask(SIG_SETMASK, &previousMask_, nullptr));
+    static_cast<void>(sigaltstack(&previousAlternateStack_, nullptr));
 }
 
 bool TerminalSignals::takeInterrupt() {
@@ -139,40 +143,40 @@ void TerminalSignals::stopProcessGroup() {
     struct sigaction stopping {};
     stopping.sa_handler = SIG_DFL;
     struct sigaction noting {};
-    sigaction(SIGTSTP, &stopping, &noting);
+    static_cast<void>(sigaction(SIGTSTP, &stopping, &noting));
     // The whole group, as the terminal would: when the intro runs under make, make stops
     // too and the shell sees the job stopped.
-    kill(0, SIGTSTP);
+    static_cast<void>(kill(0, SIGTSTP));
     sigset_t letThrough;
-    sigemptyset(&letThrough);
-    sigaddset(&letThrough, SIGTSTP);
-    sigaddset(&letThrough, SIGCONT);
+    static_cast<void>(sigemptyset(&letThrough));
+    static_cast<void>(sigaddset(&letThrough, SIGTSTP));
+    static_cast<void>(sigaddset(&letThrough, SIGCONT));
     sigset_t held;
-    sigprocmask(SIG_UNBLOCK, &letThrough, &held);
+    static_cast<void>(sigprocmask(SIG_UNBLOCK, &letThrough, &held));
     // Stopped here; SIGCONT's handler has run by the time the mask is back.
-    sigprocmask(SIG_SETMASK, &held, nullptr);
-    sigaction(SIGTSTP, &noting, nullptr);
+    static_cast<void>(sigprocmask(SIG_SETMASK, &held, nullptr));
+    static_cast<void>(sigaction(SIGTSTP, &noting, nullptr));
     suspendRequested = 0;
     continued = 0;
 }
 
 FatalSignalHold::FatalSignalHold() {
     const sigset_t held = fatalHeldSet();
-    sigprocmask(SIG_BLOCK, &held, &previousMask_);
+    static_cast<void>(sigprocmask(SIG_BLOCK, &held, &previousMask_));
 }
 
 FatalSignalHold::~FatalSignalHold() {
-    sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
+    static_cast<void>(sigprocmask(SIG_SETMASK, &previousMask_, nullptr));
 }
 
 void endBySignal(int signal) {
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
-    sigaction(signal, &byDefault, nullptr);
+    static_cast<void>(sigaction(signal, &byDefault, nullptr));
     sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal);
+    static_cast<void>(sigemptyset(&only));
+    static_cast<void>(sigaddset(&only, signal));
+    static_cast<void>(sigprocmask(SIG_UNBLOCK, &only, nullptr));
+    static_cast<void>(raise(signal));
     std::_Exit(128 + signal);
 }

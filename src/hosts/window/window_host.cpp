@@ -51,7 +51,8 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
     }
     SDL_DestroyRenderer(renderer);
     // The window's pixels go to the display as they are, not through OpenGL once more.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Ignored: without the hint SDL still draws, only through OpenGL.
+    static_cast<void>(SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"));
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     return renderer != nullptr ? renderer : SDL_CreateRenderer(window, -1, 0);
 }
@@ -75,7 +76,8 @@ WindowHost::WindowHost(SpeakerOutput& speaker) : RealTimeHost(speaker) {
         failWith("cannot open a window");
     }
     renderer_ = createRenderer(window_);
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Ignored: without the hint the picture is scaled smoothly, not with sharp pixels.
+    static_cast<void>(SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest"));
     if (renderer_ != nullptr) {
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                      SCREEN_WIDTH_PX, SCREEN_HEIGHT_PX);
@@ -103,22 +105,24 @@ WindowHost::~WindowHost() {
 
 void WindowHost::draw(const ScreenState& screen) {
     const RgbImage image = renderScreen(screen);
-    SDL_UpdateTexture(texture_, nullptr, image.rgb.data(), image.widthPx * 3);
+    // Ignored here and in present(): a picture SDL fails to take or draw leaves the window
+    // showing the one before, until the next change or exposure draws it again.
+    static_cast<void>(SDL_UpdateTexture(texture_, nullptr, image.rgb.data(), image.widthPx * 3));
     present();
 }
 
 void WindowHost::present() {
     int widthPx = 0;
     int heightPx = 0;
-    SDL_GetRendererOutputSize(renderer_, &widthPx, &heightPx);
+    static_cast<void>(SDL_GetRendererOutputSize(renderer_, &widthPx, &heightPx));
     const Viewport viewport = fitFourByThree(widthPx, heightPx);
     const SDL_Rect target{viewport.xPx, viewport.yPx, viewport.widthPx, viewport.heightPx};
     // Black bars where the window is not 4:3; a picture that covers it all needs none.
     if (viewport.widthPx != widthPx || viewport.heightPx != heightPx) {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
+        static_cast<void>(SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255));
+        static_cast<void>(SDL_RenderClear(renderer_));
     }
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    static_cast<void>(SDL_RenderCopy(renderer_, texture_, nullptr, &target));
     SDL_RenderPresent(renderer_);
 }
 
@@ -189,6 +193,8 @@ void WindowHost::handle(const SDL_Event& event) {
 
 void WindowHost::toggleFullScreen() {
     const bool fullScreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Ignored: a window that cannot switch stays as it is, which the user sees.
+    static_cast<void>(
+        SDL_SetWindowFullscreen(window_, fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP));
     present();
 }

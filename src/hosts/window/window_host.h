@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "console/user_error.h"
 #include "hosts/common/real_time_host.h"
 #include "hosts/window/window_keys.h"
 #include "sound/speaker_output.h"
@@ -8,11 +9,10 @@
 #include <SDL.h>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 
 // There is no graphical display to open a window on.
-struct NoWindow : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct NoWindow : UserError {
+    using UserError::UserError;
 };
 
 // The console as the PC's colour text mode looked, in a window of its own: the VGA

@@ -85,7 +85,9 @@ TEST_P(FrameWriterOnTerminal, ShowsEveryFrameExactly) {
     EmulatedTerminal terminal(setting.size.columns, setting.size.rows);
     FrameWriter writer(setting.mode);
     std::mt19937 random(2026);
-    const auto below = [&random](int n) { return static_cast<int>(random() % n); };
+    const auto below = [&random](int n) {
+        return static_cast<int>(random() % static_cast<unsigned>(n));
+    };
     const int changedCells[] = {0, 1, 2, 7, 80, 2000};
 
     ScreenState frame = greyFrame();

@@ -100,9 +100,10 @@ TEST_P(IntroShows, TheMainShowCentredUntilAKey) {
     // The scroller enters on row 24 from the right; around the console all is blank.
     ASSERT_TRUE(session.pumpUntil(
         [&] { return screen.text(at.left + 71, at.top + 23, 8) == "T.u.M. p"; }, PATIENCE));
-    EXPECT_EQ(screen.text(0, 0, size.columns), std::string(size.columns, ' '));
-    EXPECT_EQ(screen.text(0, at.top + 12, at.left), std::string(at.left, ' '));
-    EXPECT_EQ(screen.text(at.left + 80, at.top + 12, at.left), std::string(at.left, ' '));
+    const auto blanks = [](int count) { return std::string(static_cast<std::size_t>(count), ' '); };
+    EXPECT_EQ(screen.text(0, 0, size.columns), blanks(size.columns));
+    EXPECT_EQ(screen.text(0, at.top + 12, at.left), blanks(at.left));
+    EXPECT_EQ(screen.text(at.left + 80, at.top + 12, at.left), blanks(at.left));
 
     const auto pressed = PtySession::Clock::now();
     session.type("x");
