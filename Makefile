@@ -2,6 +2,7 @@
 # Set-up, build and tests. `make test` and `make run` install what the build needs first.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+THREAD_SANITIZE_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # Warnings are errors in CI. Said on every configure, so that a build tree made without CI
@@ -45,10 +46,25 @@ bench: build
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
-	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DINTRO_SANITIZE=ON \
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DINTRO_SANITIZE=address \
 		-DINTRO_WERROR=ON
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+# The tests that run threads (live sound, the terminal in a pseudo-terminal, the window)
+# under ThreadSanitizer, each TSAN_REPEAT times; a race reported fails the test. One at a
+# time: they run in real time, and keep their deadlines under the sanitizer's slowdown only
+# when they do not share the machine.
+TSAN_REPEAT ?= 1
+.PHONY: sanitize-thread
+sanitize-thread: deps
+	cmake -S . -B $(THREAD_SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+		-DINTRO_SANITIZE=thread -DINTRO_WERROR=ON
+	cmake --build $(THREAD_SANITIZE_DIR) -j $(JOBS) --target threaded-tests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 \
+		suppressions=$(CURDIR)/tests/thread_sanitizer.supp" \
+		ctest --test-dir $(THREAD_SANITIZE_DIR) -L threaded --output-on-failure \
+		--repeat until-fail:$(TSAN_REPEAT)
 
 # The sound's benchmarks: aliasing of the band-limited square wave against a naive one, and
 # the live path's timing and CPU through SDL's disk audio driver (a 30 s run).
@@ -69,4 +85,4 @@ format-check:
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(THREAD_SANITIZE_DIR)

@@ -10,6 +10,8 @@ packages="$packages libpng-dev zlib1g-dev console-data"
 packages="$packages libsdl2-dev"
 # The live sound's tests play to a PulseAudio server of their own and record it.
 packages="$packages pulseaudio pulseaudio-utils"
+# The terminal database, for whether a terminal has colour.
+packages="$packages libncurses-dev"
 # The terminal front end's tests check its output on libvterm.
 packages="$packages libvterm-dev"
 # The window front end's tests: a virtual X display, keys sent to it, and Xlib to look.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/sdl_audio/sdl_speaker.h"
 
+#include "hosts/common/thread_signals.h"
 #include "quiet_stderr.h"
 
 #include <SDL.h>
@@ -32,6 +33,7 @@ SdlSpeaker::SdlSpeaker() {
     arrived_.reserve(256);
     taking_.reserve(256);
     const QuietStderr quiet;
+    const SignalsBlockedForNewThreads blocked;
     // Ignored: a hint SDL does not take leaves its default, and a latency not set the sound
     // server's; the speaker sounds either way.
     static_cast<void>(SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"));

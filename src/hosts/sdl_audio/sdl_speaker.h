@@ -16,7 +16,8 @@
 // LivePlayback from SDL's audio thread in blocks of BLOCK_SAMPLES. When no device can be
 // opened the speaker is silent, takes its calls all the same, and says why.
 //
-// SDL's audio comes up without its signal handlers, so a front end's own stay in place.
+// SDL's audio comes up without its signal handlers, so a front end's own stay in place,
+// and its threads start with the signals blocked, so that they never take one of them.
 // The destructor ends the sound with a clean step to silence and closes the device; a
 // process that dies closes it too.
 class SdlSpeaker final : public SpeakerOutput {

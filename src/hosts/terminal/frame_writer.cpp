@@ -2,7 +2,6 @@
 #include "hosts/terminal/frame_writer.h"
 
 #include "console/cp437.h"
-#include "hosts/common/utf8.h"
 
 #include <algorithm>
 
@@ -57,8 +56,9 @@ std::u32string widened(std::string_view ascii) {
     return std::u32string(ascii.begin(), ascii.end());
 }
 
-std::u32string noticeLine(std::string_view prefix, TerminalSize size, std::string_view suffix) {
-    return widened(prefix) + widened(std::to_string(size.columns)) + U" × " +
+std::u32string noticeLine(std::string_view prefix, TerminalSize size, std::string_view suffix,
+                          char32_t times) {
+    return widened(prefix) + widened(std::to_string(size.columns)) + U' ' + times + U' ' +
            widened(std::to_string(size.rows)) + widened(suffix);
 }
 
@@ -102,7 +102,7 @@ std::string FrameWriter::update(const ScreenState& frame, TerminalSize size) {
             moveTo(out, position);
             out += penChange(pen_, attribute, mode_);
             pen_ = attribute;
-            appendUtf8(out, CP437_TO_UNICODE[character]);
+            charset_.append(out, CP437_TO_UNICODE[character]);
             // A character in the last column leaves the cursor waiting to wrap, where
             // terminals disagree on what a relative move does.
             if (position.column + 1 < size.columns) {
@@ -125,9 +125,10 @@ std::string FrameWriter::drawNotice() {
     beginCells(out);
     out += CLEAR_SCREEN;
     pen_.reset();
+    const char32_t times = charset_.canShow(U'×') ? U'×' : U'x';
     const std::u32string lines[] = {
-        noticeLine("This terminal is ", size_, "."),
-        noticeLine("The intro needs ", {SCREEN_COLUMNS, SCREEN_ROWS}, " or more."),
+        noticeLine("This terminal is ", size_, ".", times),
+        noticeLine("The intro needs ", {SCREEN_COLUMNS, SCREEN_ROWS}, " or more.", times),
     };
     const int lineCount = static_cast<int>(std::size(lines));
     const int top = std::max(0, (size_.rows - lineCount) / 2);
@@ -136,7 +137,7 @@ std::string FrameWriter::drawNotice() {
         const int width = std::min(static_cast<int>(line.size()), size_.columns);
         out += absoluteMove((size_.columns - width) / 2, top + index);
         for (int at = 0; at < width; ++at) {
-            appendUtf8(out, line[static_cast<std::size_t>(at)]);
+            charset_.append(out, line[static_cast<std::size_t>(at)]);
         }
     }
     cursor_.reset();

@@ -3,12 +3,14 @@
 
 #include "console/screen_state.h"
 #include "hosts/terminal/color_sequences.h"
+#include "hosts/terminal/terminal_charset.h"
 #include "hosts/terminal/terminal_size.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // DEC private mode 2026: the terminal holds what follows back until the end mark and then
 // shows it at once. Terminals without it ignore both marks.
@@ -21,7 +23,8 @@ inline constexpr std::string_view SYNC_END = "\x1b[?2026l";
 // The console sits centred on a larger terminal; a smaller one gets a notice instead.
 class FrameWriter {
 public:
-    explicit FrameWriter(ColorMode mode) : mode_(mode) {}
+    explicit FrameWriter(ColorMode mode, TerminalCharset charset = {})
+        : mode_(mode), charset_(std::move(charset)) {}
 
     // The bytes that bring a terminal of this size from what it shows to the frame, in
     // one synchronized update; empty when there is nothing to change.
@@ -46,6 +49,7 @@ private:
     void placeCursor(std::string& out, const ScreenState& frame);
 
     ColorMode mode_;
+    TerminalCharset charset_;
     Shown shown_ = Shown::Unknown;
     TerminalSize size_{};
     Position origin_{0, 0};

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/terminal/terminal_device.h"
 
+#include "hosts/terminal/terminal_colors.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -10,11 +12,38 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-TerminalDevice::TerminalDevice() {
-    const char* term = std::getenv("TERM");
-    if (term != nullptr && std::string_view(term) == "dumb") {
+namespace {
+
+// The VGA's picture needs colours and a cursor that moves; a terminal type the database
+// does not know is taken to have them, as terminals today do.
+void checkTerminalType(const char* term) {
+    if (term == nullptr || *term == '\0') {
+        throw NoTerminal("no terminal to draw on (TERM is not set)");
+    }
+    const std::string type = term;
+    if (type == "dumb") {
         throw NoTerminal("no terminal to draw on (TERM=dumb)");
     }
+    if (const std::optional<int> colors = terminfoColors(term); colors && *colors < 8) {
+        throw NoTerminal("no terminal to draw on (TERM=" + type + " has no colours)");
+    }
+}
+
+TerminalCharset localeCharset() {
+    std::string unusable;
+    std::optional<TerminalCharset> charset = TerminalCharset::ofLocale(
+        std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"), unusable);
+    if (!charset) {
+        throw NoTerminal("needs a UTF-8 terminal (the locale's " + unusable +
+                         " lacks the block graphics)");
+    }
+    return *charset;
+}
+
+} // namespace
+
+TerminalDevice::TerminalDevice() : charset_(localeCharset()) {
+    checkTerminalType(std::getenv("TERM"));
     descriptor_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor_ < 0 || isatty(descriptor_) == 0) {
         if (descriptor_ >= 0) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console/user_error.h"
+#include "hosts/terminal/terminal_charset.h"
 #include "hosts/terminal/terminal_size.h"
 
 #include <cstddef>
@@ -19,13 +20,17 @@ struct NoTerminal : UserError {
 // alone and not that of the shell's descriptors.
 class TerminalDevice {
 public:
-    // Throws NoTerminal without a controlling terminal, or when TERM says it cannot draw.
+    // Throws NoTerminal without a controlling terminal, when TERM says it cannot draw (it
+    // is not set, dumb, or without colour), or when the locale's character set lacks the
+    // graphics the screen is drawn with.
     TerminalDevice();
     ~TerminalDevice();
     TerminalDevice(const TerminalDevice&) = delete;
     TerminalDevice& operator=(const TerminalDevice&) = delete;
 
     int descriptor() const { return descriptor_; }
+    // What the terminal is to be sent the characters in, by the locale.
+    const TerminalCharset& charset() const { return charset_; }
     TerminalSize size() const;
     // Writes all of the bytes, waiting while the terminal is slow to take them; false
     // when the terminal has gone.
@@ -35,6 +40,7 @@ public:
     bool readAvailable(std::vector<std::uint8_t>& into) const;
 
 private:
+    TerminalCharset charset_;
     int descriptor_ = -1;
 };
 

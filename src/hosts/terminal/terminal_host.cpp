@@ -12,9 +12,18 @@
 
 TerminalHost::TerminalHost(SpeakerOutput& speaker)
     : RealTimeHost(speaker), modes_(device_.descriptor()),
-      writer_(colorModeFor(std::getenv("COLORTERM"))), size_(device_.size()),
+      writer_(colorModeFor(std::getenv("COLORTERM")), device_.charset()), size_(device_.size()),
       frame_(blankGreyScreen()) {
     startSchedule();
+}
+
+TerminalHost::~TerminalHost() {
+    const FatalSignalHold hold;
+    modes_.leave();
+    // Ignored: a terminal that has gone has no line for it.
+    if (breakArrived_) {
+        static_cast<void>(device_.writeAll("^C\r\n"));
+    }
 }
 
 void TerminalHost::draw(const ScreenState& screen) {
@@ -59,7 +68,11 @@ void TerminalHost::readKeys() {
 void TerminalHost::takeKeys(const std::vector<TerminalKey>& keys) {
     for (const TerminalKey& key : keys) {
         if (const auto* consoleKey = std::get_if<ConsoleKey>(&key)) {
-            keyArrived(*consoleKey);
+            if (consoleKey->kind == ConsoleKey::Kind::Break) {
+                breakArrived();
+            } else {
+                keyArrived(*consoleKey);
+            }
         } else {
             suspend();
         }
@@ -68,7 +81,7 @@ void TerminalHost::takeKeys(const std::vector<TerminalKey>& keys) {
 
 void TerminalHost::takeSignals() {
     if (signals_.takeInterrupt()) {
-        keyArrived(ConsoleKey::ctrlBreak());
+        breakArrived();
     }
     if (signals_.takeSuspend()) {
         suspend();
@@ -86,6 +99,11 @@ void TerminalHost::takeSignals() {
         writer_.invalidate();
         redraw();
     }
+}
+
+void TerminalHost::breakArrived() {
+    breakArrived_ = true;
+    keyArrived(ConsoleKey::ctrlBreak());
 }
 
 void TerminalHost::suspend() {

@@ -20,6 +20,11 @@ class TerminalHost final : public RealTimeHost {
 public:
     // Takes over the controlling terminal; throws NoTerminal when there is none to draw on.
     explicit TerminalHost(SpeakerOutput& speaker);
+    // Puts the terminal back; after a Ctrl-C, "^C" follows on the shell's screen, where
+    // the terminal's own echo would have put it.
+    ~TerminalHost() override;
+    TerminalHost(const TerminalHost&) = delete;
+    TerminalHost& operator=(const TerminalHost&) = delete;
 
 private:
     void draw(const ScreenState& screen) override;
@@ -29,6 +34,7 @@ private:
     void readKeys();
     void takeKeys(const std::vector<TerminalKey>& keys);
     void takeSignals();
+    void breakArrived();
     void suspend();
     void redraw();
     [[noreturn]] void hangUp();
@@ -40,4 +46,5 @@ private:
     KeyDecoder decoder_;
     TerminalSize size_;
     ScreenState frame_; // what the console showed last
+    bool breakArrived_ = false;
 };

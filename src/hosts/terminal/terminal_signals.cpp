@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/terminal/terminal_signals.h"
 
+#include "hosts/common/thread_signals.h"
 #include "hosts/terminal/terminal_modes.h"
 
 #include <cerrno>
@@ -59,9 +60,11 @@ bool take(volatile std::sig_atomic_t& flag) {
 sigset_t fatalHeldSet() {
     sigset_t set;
     static_cast<void>(sigemptyset(&set));
-    static_cast<void>(sigaddset(&set, SIGTERM));
-    static_cast<void>(sigaddset(&set, SIGHUP));
-    static_cast<void>(sigaddset(&set, SIGQUIT));
+    for (const int signal : endingSignals()) {
+        if (!isFaultSignal(signal)) {
+            static_cast<void>(sigaddset(&set, signal));
+        }
+    }
     return set;
 }
 
@@ -102,19 +105,21 @@ TerminalSignals::TerminalSignals() {
     // glibc's SA_RESETHAND is an unsigned constant beyond int's range; sa_flags is an int.
     ending.sa_flags = static_cast<int>(SA_RESETHAND | SA_ONSTACK);
     static_cast<void>(sigfillset(&ending.sa_mask));
-    for (std::size_t index = 0; index < std::size(FATAL); ++index) {
-        static_cast<void>(sigaction(FATAL[index], nullptr, &previousFatal_[index]));
+    for (const int signal : endingSignals()) {
+        struct sigaction previous {};
+        static_cast<void>(sigaction(signal, nullptr, &previous));
         // Under nohup and the like a hang-up is ignored on purpose, and stays so.
-        if (previousFatal_[index].sa_handler == SIG_IGN) {
+        if (previous.sa_handler == SIG_IGN) {
             continue;
         }
-        static_cast<void>(sigaction(FATAL[index], &ending, nullptr));
+        previousEnding_.emplace_back(signal, previous);
+        static_cast<void>(sigaction(signal, &ending, nullptr));
     }
 }
 
 TerminalSignals::~TerminalSignals() {
-    for (std::size_t index = 0; index < std::size(FATAL); ++index) {
-        static_cast<void>(sigaction(FATAL[index], &previousFatal_[index], nullptr));
+    for (const auto& [signal, previous] : previousEnding_) {
+        static_cast<void>(sigaction(signal, &previous, nullptr));
     }
     for (std::size_t index = 0; index < std::size(NOTED); ++index) {
         static_cast<void>(sigaction(NOTED[index], &previousNoted_[index], nullptr));
@@ -160,8 +165,20 @@ void TerminalSignals::stopProcessGroup() {
     continued = 0;
 }
 
+std::vector<int> endingSignals() {
+    // Linux's signals whose default action is to terminate, or to dump core.
+    std::vector<int> signals = {SIGHUP,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+                                SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT,
+                                SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+    // The C library keeps the real-time signals below SIGRTMIN for its threads.
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        signals.push_back(signal);
+    }
+    return signals;
+}
+
 FatalSignalHold::FatalSignalHold() {
-    const sigset_t held = fatalHeldSet();
+    static const sigset_t held = fatalHeldSet();
     static_cast<void>(sigprocmask(SIG_BLOCK, &held, &previousMask_));
 }
 

@@ -3,13 +3,16 @@
 
 #include <array>
 #include <csignal>
+#include <utility>
+#include <vector>
 
 // The signals that matter while the intro holds the terminal.
 //
 // Ctrl-C, Ctrl-Z, continuing after a stop and resizing are noted by their handlers and
 // acted on by the host, which lets them through only while it sleeps (so a sleep cannot
-// miss one). The signals that end the program have handlers that do no more than put the
-// terminal back and raise the signal again, so that the program still ends by it.
+// miss one). Every other signal whose default action ends the program (the real-time ones
+// included) has a handler that does no more than put the terminal back and raise the
+// signal again, so that the program still ends by it.
 class TerminalSignals {
 public:
     TerminalSignals();
@@ -30,18 +33,19 @@ public:
 
 private:
     static constexpr int NOTED[] = {SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
-    static constexpr int FATAL[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV,
-                                    SIGBUS,  SIGFPE, SIGILL,  SIGTRAP, SIGSYS};
 
     std::array<struct sigaction, std::size(NOTED)> previousNoted_{};
-    std::array<struct sigaction, std::size(FATAL)> previousFatal_{};
+    std::vector<std::pair<int, struct sigaction>> previousEnding_;
     sigset_t previousMask_{};
     sigset_t sleepMask_{};
     stack_t previousAlternateStack_{};
 };
 
+// The signals other than Ctrl-C whose default action ends the program.
+std::vector<int> endingSignals();
+
 // Holds the signals that end the program off for as long as it lives, so that no update
-// of the terminal is cut off in the middle of an escape sequence.
+// of the terminal is cut off in the middle of an escape sequence. Faults cannot wait.
 class FatalSignalHold {
 public:
     FatalSignalHold();

@@ -7,7 +7,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <thread>
 #include <unistd.h>
 
@@ -100,6 +102,41 @@ TEST_F(DiskAudio, SpeakerLeavesTheProcesssSignalHandlersAlone) {
         sigaction(signalNumber, nullptr, &action);
         EXPECT_EQ(action.sa_handler, SIG_DFL) << signalNumber;
     }
+}
+
+// The signal mask of each of the process's threads but the calling one, from /proc.
+std::vector<std::uint64_t> otherThreadsBlockedSignals() {
+    std::vector<std::uint64_t> masks;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == std::to_string(gettid())) {
+            continue;
+        }
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("SigBlk:")) {
+                masks.push_back(std::stoull(line.substr(7), nullptr, 16));
+            }
+        }
+    }
+    return masks;
+}
+
+// SDL's audio thread never takes a signal meant for the thread that waits for it (the
+// terminal's Ctrl-C, Ctrl-Z, resize): it starts with them blocked, though the thread
+// that opened the speaker blocks none.
+TEST_F(DiskAudio, ItsThreadsStartWithTheSignalsBlocked) {
+    const SdlSpeaker speaker;
+    ASSERT_FALSE(speaker.silentNote());
+    const std::vector<std::uint64_t> masks = otherThreadsBlockedSignals();
+    ASSERT_FALSE(masks.empty()) << "SDL started no audio thread";
+    for (const std::uint64_t mask : masks) {
+        for (const int signal : {SIGINT, SIGTSTP, SIGCONT, SIGWINCH, SIGTERM, SIGHUP, SIGUSR1}) {
+            EXPECT_NE(mask & (std::uint64_t{1} << (signal - 1)), 0u) << sigabbrev_np(signal);
+        }
+    }
+    sigset_t mine;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mine);
+    EXPECT_EQ(sigismember(&mine, SIGINT), 0);
 }
 
 TEST(SdlSpeaker, WithoutAnAudioDeviceIsSilentAndSaysWhy) {

@@ -161,6 +161,51 @@ INSTANTIATE_TEST_SUITE_P(
                            [](std::optional<int> status) { return killedBy(status, SIGSEGV); }}),
     [](const testing::TestParamInfo<WayOut>& param) { return std::string(param.param.what); });
 
+class IntroEndsBySignal : public testing::TestWithParam<int> {};
+
+// Every signal whose default action ends the program, other than those above.
+TEST_P(IntroEndsBySignal, AndTheTerminalIsBackFirst) {
+    PtySession session(INTRO_PATH, {80, 25}, XTERM);
+    startOnShell(session);
+    ASSERT_TRUE(session.pumpUntil([&] { return showsBox(session, {0, 0}); }, PATIENCE));
+    session.signalProgram(GetParam());
+    ASSERT_TRUE(ended(session));
+    EXPECT_TRUE(killedBy(session.endStatus(), GetParam())) << *session.endStatus();
+    expectTerminalBack(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IntroEndsBySignal,
+                         testing::Values(SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF,
+                                         SIGXCPU, SIGXFSZ, SIGSYS, SIGIO, SIGPWR, SIGSTKFLT,
+                                         SIGABRT, SIGTRAP, SIGRTMIN, SIGRTMAX),
+                         [](const testing::TestParamInfo<int>& param) {
+                             const int signal = param.param;
+                             return signal >= SIGRTMIN ? "RTMIN" + std::to_string(signal - SIGRTMIN)
+                                                       : std::string(sigabbrev_np(signal));
+                         });
+
+// Once the terminal is back, "^C" stands where the terminal's own echo would have put it,
+// the sound's note on the line below, and the shell's prompt can follow on the next.
+TEST(IntroInPty, CtrlCIsEchoedOnTheShellsScreenAndTheSoundNoteFitsItsLine) {
+    PtySession session(
+        INTRO_PATH, {80, 25},
+        {"TERM=xterm", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/nonexistent/intro.raw"});
+    startOnShell(session);
+    ASSERT_TRUE(session.pumpUntil([&] { return showsBox(session, {0, 0}); }, PATIENCE));
+    session.type("\x03");
+    ASSERT_TRUE(ended(session));
+    EXPECT_TRUE(exitedWith(session.endStatus(), 255));
+    const std::string note = "intro: ran without sound (no audio device)";
+    session.pumpUntil([&] { return session.screen().text(0, 2, 80).starts_with(note); }, 1s);
+    expectTerminalBack(session);
+    EmulatedTerminal& screen = session.screen();
+    EXPECT_EQ(screen.text(0, 1, 80), "^C" + std::string(78, ' '));
+    EXPECT_EQ(screen.text(0, 2, 80), note + std::string(80 - note.size(), ' '));
+    EXPECT_EQ(screen.text(0, 3, 80), std::string(80, ' '));
+    EXPECT_EQ(screen.cursorRow(), 3);
+    EXPECT_EQ(screen.cursorColumn(), 0);
+}
+
 TEST(IntroInPty, HangUpEndsItByHangUp) {
     PtySession session(INTRO_PATH, {80, 25}, XTERM);
     session.start();
@@ -241,13 +286,64 @@ TEST(IntroInPty, TooSmallANoticeThenTheScreenWhenResized) {
     expectTerminalBack(session);
 }
 
-TEST(IntroInPty, DumbTerminalIsNoTerminal) {
-    PtySession session(INTRO_PATH, {80, 25}, {"TERM=dumb"});
+struct Refusal {
+    const char* what;
+    std::vector<std::string> environment;
+    std::string line;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+    *out << refusal.what;
+}
+
+class IntroRefuses : public testing::TestWithParam<Refusal> {};
+
+// A terminal the intro cannot draw on gets one line that says why, and exit code 1.
+TEST_P(IntroRefuses, WithOneLineAndExitCodeOne) {
+    PtySession session(INTRO_PATH, {80, 25}, GetParam().environment);
     session.start();
     ASSERT_TRUE(ended(session));
     EXPECT_TRUE(exitedWith(session.endStatus(), 1));
     session.pumpUntil([&] { return session.output().find('\n') != std::string::npos; }, 1s);
-    EXPECT_EQ(session.output(), "intro: no terminal to draw on (TERM=dumb)\r\n");
+    EXPECT_EQ(session.output(), "intro: " + GetParam().line + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, IntroRefuses,
+    testing::Values(
+        Refusal{"Dumb", {"TERM=dumb"}, "no terminal to draw on (TERM=dumb)"},
+        Refusal{"NoTerm", {"TERM"}, "no terminal to draw on (TERM is not set)"},
+        Refusal{"NoColour", {"TERM=vt100"}, "no terminal to draw on (TERM=vt100 has no colours)"},
+        Refusal{"Latin1",
+                {"TERM=xterm", "LC_ALL", "LC_CTYPE", "LANG=de_DE.ISO-8859-1"},
+                "needs a UTF-8 terminal (the locale's ISO-8859-1 lacks the block graphics)"},
+        Refusal{"Latin1ByLcAll",
+                {"TERM=xterm", "LC_ALL=fr_FR.ISO-8859-15", "LANG=C.UTF-8"},
+                "needs a UTF-8 terminal (the locale's ISO-8859-15 lacks the block graphics)"}),
+    [](const testing::TestParamInfo<Refusal>& param) { return std::string(param.param.what); });
+
+// A code page 437 terminal is sent the screen's characters as its own bytes: the box's
+// corner as 0xD5, not as UTF-8.
+TEST(IntroInPty, DrawsInTheLocalesCharacterSetWhenItHasTheGraphics) {
+    PtySession session(INTRO_PATH, {80, 25},
+                       {"TERM=xterm", "LC_ALL", "LC_CTYPE", "LANG=en_US.CP437"});
+    session.start();
+    ASSERT_TRUE(session.pumpUntil(
+        [&] { return session.output().find("\xD5\xCD\xCD") != std::string::npos; }, PATIENCE));
+    EXPECT_EQ(session.output().find("\xE2\x95"), std::string::npos) << "box drawing in UTF-8";
+    session.type("\x03");
+    ASSERT_TRUE(ended(session));
+    EXPECT_TRUE(exitedWith(session.endStatus(), 255));
+}
+
+// The plain C locale names no character set: the terminal is taken to speak UTF-8.
+TEST(IntroInPty, DrawsInUtf8InThePlainCLocale) {
+    PtySession session(INTRO_PATH, {80, 25}, {"TERM=xterm", "LC_ALL=C", "LANG"});
+    startOnShell(session);
+    ASSERT_TRUE(session.pumpUntil([&] { return showsBox(session, {0, 0}); }, PATIENCE));
+    session.type("\x03");
+    ASSERT_TRUE(ended(session));
+    EXPECT_TRUE(exitedWith(session.endStatus(), 255));
 }
 
 TEST(IntroWithoutTerminal, SaysSoAndExitsWithOne) {
