@@ -34,15 +34,16 @@ test: build
 
 .PHONY: run bench
 
-# The intro in this terminal.
+# The intro as it chooses its front end, or with options: make run ARGS=--terminal
+ARGS ?=
 run: build
-	$(BUILD_DIR)/src/app/intro
+	$(BUILD_DIR)/src/app/iron-vanguards $(ARGS)
 
 # The terminal front end in a pseudo-terminal, then the window front end on an Xvfb of its
 # own, each to the end of the first scroller pass.
 bench: build
-	$(BUILD_DIR)/bench/terminal/intro-terminal-bench $(BUILD_DIR)/src/app/intro
-	$(BUILD_DIR)/bench/window/intro-window-bench $(BUILD_DIR)/src/app/intro
+	$(BUILD_DIR)/bench/terminal/intro-terminal-bench $(BUILD_DIR)/src/app/iron-vanguards
+	$(BUILD_DIR)/bench/window/intro-window-bench $(BUILD_DIR)/src/app/iron-vanguards
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
@@ -71,7 +72,7 @@ sanitize-thread: deps
 # The capture tool's peak memory and time for runs of 10^5 to 10^7 ms.
 .PHONY: bench-capture
 bench-capture: build
-	$(BUILD_DIR)/bench/capture/intro-capture-memory $(BUILD_DIR)/tools/capture/intro-capture
+	$(BUILD_DIR)/bench/capture/intro-capture-memory $(BUILD_DIR)/tools/capture/iron-vanguards-capture
 
 .PHONY: bench-audio
 bench-audio: build

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "capture_options.h"
 
+#include "build_info.h"
+
 #include <charconv>
 
-const char* const CAPTURE_USAGE =
-    R"(Usage: intro-capture [OPTION]...
+std::string captureUsage() {
+    return "Usage: " + std::string(CAPTURE_PROGRAM) + R"( [OPTION]...
 Runs the whole intro on a headless console in virtual time and writes what it saw.
 Times are milliseconds of the program's schedule, counted from its start.
 
@@ -23,7 +25,8 @@ Times are milliseconds of the program's schedule, counted from its start.
   --picture 1|2         show this picture instead of the randomly chosen one
   --wav FILE            the run's sound from its start to its end (or to --until),
                         48 kHz mono 16-bit PCM
-  --help                show this help
+  --help                show this help and exit
+  --version             show the version and exit
 
 The files are written all or none: each appears whole once the run has ended, and
 when one cannot be written none is left and a file that was there before keeps what
@@ -35,9 +38,14 @@ that ends the tool (Ctrl-C, SIGTERM) removes the files it was writing.
 
 The last line of standard output is "exit CODE at MS" when the program ended, or
 "stopped at MS" when --until stopped it.
-Exit status: 0 when the capture was written, 1 when the run itself failed, 2 for a bad
-command line or a file that cannot be written (found before the run where it can be).
+
+Exit status:
+  0    the capture was written
+  1    the run itself failed
+  2    the command line is wrong, or a file cannot be written (found before the run
+       where it can be)
 )";
+}
 
 namespace {
 
@@ -97,6 +105,10 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
             options.help = true;
             return options;
         }
+        if (option == "--version") {
+            options.version = true;
+            return options;
+        }
         const auto value = [&]() -> const std::string& {
             if (index + 1 >= arguments.size()) {
                 throw UsageError{option + " needs a value"};
@@ -128,7 +140,8 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
         } else if (option == "--wav") {
             options.wavPath = value();
         } else {
-            throw UsageError{"unknown option '" + option + "' (see intro-capture --help)"};
+            throw UsageError{"unknown option '" + option + "' (see " +
+                             std::string(CAPTURE_PROGRAM) + " --help)"};
         }
     }
     if (!options.untilMs && options.keyAtMs.empty() && options.breakAtMs.empty()) {

@@ -26,6 +26,7 @@ struct CaptureOptions {
     std::optional<int> picture; // the random choice when absent
     std::optional<std::string> wavPath;
     bool help = false;
+    bool version = false;
 };
 
 // A command line the tool cannot run, with the one line that says why.
@@ -36,4 +37,5 @@ struct UsageError : UserError {
 // Reads the arguments after the program name; throws UsageError.
 CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments);
 
-extern const char* const CAPTURE_USAGE;
+// What --help prints.
+std::string captureUsage();

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "build_info.h"
 #include "capture_files.h"
 #include "capture_options.h"
 #include "capture_run.h"
@@ -71,11 +72,15 @@ int main(int argc, char** argv) {
     try {
         options = parseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& error) {
-        std::cerr << "intro-capture: " << error.what() << '\n';
+        std::cerr << CAPTURE_PROGRAM << ": " << error.what() << '\n';
         return EXIT_USAGE;
     }
     if (options.help) {
-        std::cout << CAPTURE_USAGE;
+        std::cout << captureUsage();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << CAPTURE_PROGRAM << ' ' << INTRO_VERSION << '\n' << LICENCE_NOTE;
         return 0;
     }
 
@@ -95,11 +100,11 @@ int main(int argc, char** argv) {
         }
         outputs.files.place();
     } catch (const UserError& error) {
-        std::cerr << "intro-capture: " << error.what() << '\n';
+        std::cerr << CAPTURE_PROGRAM << ": " << error.what() << '\n';
         return EXIT_USAGE;
     } catch (const std::exception& error) {
         // The run itself failed, by a fault of the tool or for want of memory.
-        std::cerr << "intro-capture: " << error.what() << '\n';
+        std::cerr << CAPTURE_PROGRAM << ": " << error.what() << '\n';
         return EXIT_RUN_FAILED;
     }
 
