@@ -16,6 +16,9 @@ packages="$packages libncurses-dev"
 packages="$packages libvterm-dev"
 # The window front end's tests: a virtual X display, keys sent to it, and Xlib to look.
 packages="$packages xvfb xdotool libx11-dev"
+# The manual pages, the desktop entry's check, and the Debian package: its build flags,
+# shlibdeps (which needs file), lintian; man and col to read the pages back.
+packages="$packages scdoc desktop-file-utils dpkg-dev file lintian man-db bsdextrautils"
 
 missing=""
 for package in $packages; do
