@@ -41,7 +41,9 @@ struct Given {
 };
 
 CommandLineError failure(const std::string& reason) {
-    return CommandLineError(reason);
+    // The constructor it inherits from std::runtime_error is explicit, which the check
+    // does not see through the using-declaration.
+    return CommandLineError(reason); // NOLINT(modernize-return-braced-init-list)
 }
 
 std::string quoted(std::string_view text) {

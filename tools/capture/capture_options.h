@@ -3,6 +3,8 @@
 
 #include "console/console_host.h"
 #include "console/user_error.h"
+#include "video/video_encoder.h"
+#include "video/video_format.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,6 +27,10 @@ struct CaptureOptions {
     std::vector<TimedFile> pngs;
     std::optional<int> picture; // the random choice when absent
     std::optional<std::string> wavPath;
+    std::optional<std::string> videoPath;
+    std::optional<VideoFormat> videoFormat; // the format videoPath's ending names
+    VideoSettings video;
+    std::optional<std::string> castPath;
     bool help = false;
     bool version = false;
 };

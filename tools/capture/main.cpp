@@ -3,15 +3,19 @@
 #include "capture_files.h"
 #include "capture_options.h"
 #include "capture_run.h"
+#include "cast_output.h"
+#include "console/startup_screen.h"
 #include "hosts/common/local_time.h"
 #include "partial_files.h"
 #include "screen_at_time.h"
 #include "screen_png.h"
 #include "tones_output.h"
+#include "video_output.h"
 #include "wav_output.h"
 
 #include <exception>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -62,6 +66,19 @@ void openOutputs(const CaptureOptions& options, const CaptureRequest& request, O
     if (options.wavPath) {
         into.outputs.push_back(std::make_unique<WavOutput>(
             into.files.open("--wav", *options.wavPath), earliestEndMs(request)));
+    }
+    if (options.videoPath) {
+        const std::int64_t earliestMs = earliestEndMs(request);
+        const std::optional<std::int64_t> expectedMs =
+            earliestMs < std::numeric_limits<std::int64_t>::max() ? std::optional(earliestMs)
+                                                                  : std::nullopt;
+        into.outputs.push_back(std::make_unique<VideoOutput>(
+            into.files.open("--video", *options.videoPath), *options.videoFormat, options.video,
+            blankGreyScreen(), expectedMs));
+    }
+    if (options.castPath) {
+        into.outputs.push_back(
+            std::make_unique<CastOutput>(into.files.open("--cast", *options.castPath)));
     }
 }
 
