@@ -29,9 +29,11 @@ RgbaImage iconOf(const RgbImage& screen, int sizePx) {
             const double xTo = (x + 1) * xScale;
             double sum[3] = {0, 0, 0};
             double weight = 0;
-            for (int sy = static_cast<int>(yFrom); sy < std::min(screen.heightPx, static_cast<int>(std::ceil(yTo))); ++sy) {
+            for (int sy = static_cast<int>(yFrom);
+                 sy < std::min(screen.heightPx, static_cast<int>(std::ceil(yTo))); ++sy) {
                 const double wy = coverage(sy, yFrom, yTo);
-                for (int sx = static_cast<int>(xFrom); sx < std::min(screen.widthPx, static_cast<int>(std::ceil(xTo))); ++sx) {
+                for (int sx = static_cast<int>(xFrom);
+                     sx < std::min(screen.widthPx, static_cast<int>(std::ceil(xTo))); ++sx) {
                     const double w = wy * coverage(sx, xFrom, xTo);
                     const RgbColor color = screen.at(sx, sy);
                     sum[0] += w * color.red;
@@ -40,9 +42,13 @@ RgbaImage iconOf(const RgbImage& screen, int sizePx) {
                     weight += w;
                 }
             }
-            const std::size_t at = (static_cast<std::size_t>(topPx + y) * static_cast<std::size_t>(sizePx) + static_cast<std::size_t>(x)) * 4;
+            const std::size_t at =
+                (static_cast<std::size_t>(topPx + y) * static_cast<std::size_t>(sizePx) +
+                 static_cast<std::size_t>(x)) *
+                4;
             for (std::size_t channel = 0; channel < 3; ++channel) {
-                icon.rgba[at + channel] = static_cast<std::uint8_t>(std::lround(sum[channel] / weight));
+                icon.rgba[at + channel] =
+                    static_cast<std::uint8_t>(std::lround(sum[channel] / weight));
             }
             icon.rgba[at + 3] = 255;
         }

@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
         const int size = parseSize(argv[1]);
         const std::vector<std::uint8_t> png = encodePng(iconOf(renderScreen(mainShow()), size));
         std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        out.write(reinterpret_cast<const char*>(png.data()),
+                  static_cast<std::streamsize>(png.size()));
         if (!out.flush()) {
             throw UserError(std::string("cannot write ") + argv[2]);
         }
