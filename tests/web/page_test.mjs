@@ -46,6 +46,11 @@ async function heldAt(page, ms) {
 
 const release = (page) => page.evaluate(() => window.introPage.release());
 
+// A key pressed while the page holds the intro before it draws the screen of schedule time
+// S comes after all the program took in at S (it looks at the keyboard before it draws):
+// it is the capture tool's key at S + 1 ms.
+const keyTimeOfHold = (state) => state.heldUntil + 1;
+
 async function ended(page) {
   await page.waitForFunction(() => window.introPage.state === 'ended', { timeout: 60_000 });
   return record(page);
@@ -133,7 +138,7 @@ describe('the page', () => {
     await page.click('#stage');
     await heldAt(page, 12_000);
     await page.keyboard.press('k');
-    const keyMs = (await record(page)).heldUntil;
+    const keyMs = keyTimeOfHold(await record(page));
     await release(page);
     const state = await ended(page);
 
@@ -143,9 +148,9 @@ describe('the page', () => {
     const [, exitCode, endMs] = /^exit (\d+) at (\d+)$/.exec(lastLine);
     assert.equal(state.exitCode, 0);
     assert.equal(exitCode, '0');
-    assert.equal(state.lastScheduleMs, Number(endMs));
+    assert.equal(state.endMs, Number(endMs));
     // At most a tune step to finish, then the curtain's 25 steps of 20 ms.
-    assert.ok(state.lastScheduleMs - keyMs >= 500 && state.lastScheduleMs - keyMs <= 580);
+    assert.ok(state.endMs - keyMs >= 500 && state.endMs - keyMs <= 580);
     const tones = readTones(tonesPath);
     assert.deepEqual(state.tones, tones);
     capture(['--time-of-day', TIME_OF_DAY, '--picture', '2', '--key-at', String(keyMs),
@@ -165,7 +170,7 @@ describe('the page', () => {
     await page.keyboard.down('Control');
     await page.keyboard.press('c');
     await page.keyboard.up('Control');
-    const breakMs = (await record(page)).heldUntil;
+    const breakMs = keyTimeOfHold(await record(page));
     await release(page);
     const state = await ended(page);
 
@@ -175,7 +180,7 @@ describe('the page', () => {
     const [, exitCode, endMs] = /^exit (\d+) at (\d+)$/.exec(lastLine);
     assert.equal(state.exitCode, 255);
     assert.equal(exitCode, '255');
-    assert.equal(state.lastScheduleMs, Number(endMs));
+    assert.equal(state.endMs, Number(endMs));
     capture(['--time-of-day', TIME_OF_DAY, '--break-at', String(breakMs), '--png-at',
       `${endMs}:${join(scratch.dir, 'break-end.png')}`]);
     await expectCanvasIs(page, join(scratch.dir, 'break-end.png'), 'the end');

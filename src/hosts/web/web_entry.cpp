@@ -21,6 +21,7 @@ EMSCRIPTEN_KEEPALIVE int intro_run(int picture) {
     try {
         runIntro(host, picture == 1 || picture == 2 ? std::optional(picture) : std::nullopt);
     } catch (const ProgramExit& exit) {
+        web_ended(exit.code, static_cast<double>(host.reachedMs()));
         return exit.code;
     }
 }

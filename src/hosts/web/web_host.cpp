@@ -9,42 +9,8 @@
 
 #include <array>
 
-namespace {
-
-double pageMs(std::int64_t clockNs) {
-    return static_cast<double>(clockNs) / NS_PER_MS;
-}
-
-} // namespace
-
 WebHost::WebHost(SpeakerOutput& speaker) : RealTimeHost(speaker) {
     startSchedule();
-}
-
-void WebHost::show(const ScreenState& screen) {
-    const std::optional<CellArea> changed =
-        shown_ ? changedArea(*shown_, screen) : std::optional(WHOLE_SCREEN);
-    shown_ = screen;
-    if (!changed) {
-        return;
-    }
-    const RgbImage image = renderScreen(screen);
-    web_draw(image.rgb.data(), (changed->firstColumn - 1) * CELL_WIDTH_PX,
-             (changed->firstRow - 1) * CELL_HEIGHT_PX,
-             (changed->lastColumn - changed->firstColumn + 1) * CELL_WIDTH_PX,
-             (changed->lastRow - changed->firstRow + 1) * CELL_HEIGHT_PX);
-}
-
-void WebHost::waitUntil(std::int64_t scheduleMs) {
-    const std::int64_t untilNs = deadlineNs(scheduleMs, monotonicNs());
-    web_wait(static_cast<double>(shownMs_), static_cast<double>(scheduleMs), pageMs(untilNs));
-    shownMs_ = scheduleMs;
-    takeKeys();
-}
-
-std::int64_t WebHost::waitForInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) {
-    shownMs_ = RealTimeHost::waitForInput(scheduleMs, keyboard);
-    return shownMs_;
 }
 
 TimeOfDay WebHost::timeOfDay() {
@@ -57,10 +23,26 @@ void WebHost::awaitEvents(std::optional<std::int64_t> untilNs) {
     if (!untilNs) {
         web_wait_for_key();
     } else if (*untilNs > monotonicNs()) {
-        const auto shownMs = static_cast<double>(shownMs_);
-        web_wait(shownMs, shownMs, pageMs(*untilNs));
+        web_wait(static_cast<double>(*untilNs) / static_cast<double>(NS_PER_MS));
     }
     takeKeys();
+}
+
+void WebHost::draw(const ScreenState& screen) {
+    const std::optional<CellArea> changed =
+        drawn_ ? changedArea(*drawn_, screen) : std::optional(WHOLE_SCREEN);
+    if (!changed) {
+        return;
+    }
+    web_before_draw(static_cast<double>(reachedMs()));
+    // The page takes events in whenever the program is suspended, as it may have been here.
+    takeKeys();
+    drawn_ = screen;
+    const RgbImage image = renderScreen(screen);
+    web_draw(image.rgb.data(), (changed->firstColumn - 1) * CELL_WIDTH_PX,
+             (changed->firstRow - 1) * CELL_HEIGHT_PX,
+             (changed->lastColumn - changed->firstColumn + 1) * CELL_WIDTH_PX,
+             (changed->lastRow - changed->firstRow + 1) * CELL_HEIGHT_PX);
 }
 
 void WebHost::takeKeys() {

@@ -9,24 +9,19 @@
 
 // The console in a web page: the VGA picture on the page's canvas, the speaker in its
 // audio worklet, the keys of its keyboard events. The program stays a blocking one: each
-// wait suspends it (Asyncify) and hands the page back to the browser until the deadline.
-// The steady clock is the page's, performance.now().
+// sleep suspends it (Asyncify) and hands the page back to the browser until the deadline.
 class WebHost final : public RealTimeHost {
 public:
     explicit WebHost(SpeakerOutput& speaker);
 
-    void show(const ScreenState& screen) override;
-    void waitUntil(std::int64_t scheduleMs) override;
-    std::int64_t waitForInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) override;
     // The page's time of day: its clock's, or the one a test fixed.
     TimeOfDay timeOfDay() override;
 
 private:
-    // The page takes its events in while the program waits; they are the host's after.
+    // The page takes its events in while the program sleeps; they are the host's after.
     void awaitEvents(std::optional<std::int64_t> untilNs) override;
+    void draw(const ScreenState& screen) override;
     void takeKeys();
 
-    std::optional<ScreenState> shown_; // what the canvas shows; empty before the first show
-    // The schedule time the screen shown stands from.
-    std::int64_t shownMs_ = 0;
+    std::optional<ScreenState> drawn_; // what the canvas shows; empty before the first draw
 };

@@ -8,10 +8,20 @@ mergeInto(LibraryManager.library, {
   web_draw: function (rgb, xPx, yPx, widthPx, heightPx) {
     Module.page.draw(HEAPU8.subarray(rgb, rgb + 720 * 400 * 3), xPx, yPx, widthPx, heightPx);
   },
-  web_wait: function (shownMs, scheduleMs, deadlineMs) {
+  web_wait: function (deadlineMs) {
     return Asyncify.handleSleep(function (wakeUp) {
-      Module.page.wait(shownMs, scheduleMs, deadlineMs).then(function () { wakeUp(); });
+      Module.page.sleepUntil(deadlineMs).then(function () { wakeUp(); });
     });
+  },
+  // Suspends the program only when the page holds it.
+  web_before_draw: function (scheduleMs) {
+    // Called again as the program resumes, when the hold has been had.
+    var held = Asyncify.state === Asyncify.State.Normal ? Module.page.beforeDraw(scheduleMs) : true;
+    if (held) {
+      return Asyncify.handleSleep(function (wakeUp) {
+        held.then(function () { wakeUp(); });
+      });
+    }
   },
   web_wait_for_key: function () {
     return Asyncify.handleSleep(function (wakeUp) {
@@ -31,6 +41,9 @@ mergeInto(LibraryManager.library, {
   },
   web_tone: function (scheduleMs, pitchHz) {
     Module.page.tone(scheduleMs, pitchHz);
+  },
+  web_ended: function (exitCode, scheduleMs) {
+    Module.page.ended(exitCode, scheduleMs);
   },
   web_time_of_day: function (fields) {
     var time = Module.page.timeOfDay();

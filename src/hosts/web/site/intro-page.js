@@ -30,7 +30,7 @@
     heldAt: null,
     heldUntil: null,
     release: null,
-    lastScheduleMs: 0,
+    endMs: null,
     sampleRate: null,
     audio: 'off',
     audioNote: null,
@@ -39,7 +39,7 @@
     placed: [],
     lateChanges: 0,
     realignments: 0,
-    // Each wait: the schedule time of the screen shown, and how late it was shown.
+    // Each screen drawn: the schedule time it stands from, and how late it was drawn.
     shown: [],
   };
   window.introPage = record;
@@ -190,19 +190,25 @@
     });
   }
 
-  async function wait(shownMs, scheduleMs, deadlineMs) {
-    record.shown.push([shownMs, performance.now() - (originMs + shownMs)]);
-    record.lastScheduleMs = scheduleMs;
-    if (holds.length > 0 && holds[0] >= shownMs && holds[0] < scheduleMs) {
-      record.heldUntil = scheduleMs;
-      await new Promise((resolve) => {
-        record.release = resolve;
-        record.heldAt = holds.shift();
-      });
-      record.heldAt = null;
-      record.release = null;
+  // The canvas shows the screen drawn last until the next is drawn: a hold at a time
+  // before the next one's keeps the intro there, suspended, with the one that stands then.
+  let drawnMs = 0;
+  function beforeDraw(scheduleMs) {
+    record.shown.push([scheduleMs, performance.now() - (originMs + scheduleMs)]);
+    const shownMs = drawnMs;
+    drawnMs = scheduleMs;
+    if (holds.length === 0 || holds[0] < shownMs || holds[0] >= scheduleMs) {
+      return null;
     }
-    await sleepUntil(deadlineMs);
+    record.heldUntil = scheduleMs;
+    return new Promise((resolve) => {
+      record.release = () => {
+        record.heldAt = null;
+        record.release = null;
+        resolve();
+      };
+      record.heldAt = holds.shift();
+    });
   }
 
   function waitForKey() {
@@ -220,7 +226,9 @@
 
   const page = {
     draw,
-    wait,
+    sleepUntil,
+    beforeDraw,
+    ended: (exitCode, scheduleMs) => { record.endMs = scheduleMs; },
     waitForKey,
     takeKey: () => keys.shift(),
     scheduleOrigin: (ms) => {
@@ -306,6 +314,7 @@
     running = true;
     record.state = 'running';
     record.exitCode = null;
+    drawnMs = 0;
     againButton.hidden = true;
     statusLine.textContent = '';
     keys.length = 0;
