@@ -8,6 +8,7 @@
 #include "video/frame_clock.h"
 #include "video/frame_painter.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,9 +37,9 @@ constexpr int X264_THREADS = 6;
 constexpr std::int64_t OPUS_BITS_PER_SECOND = 96'000;
 
 std::string describe(int error) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof text);
-    return text;
+    std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
+    av_strerror(error, text.data(), text.size());
+    return text.data();
 }
 
 void check(int result, const std::string& what) {
