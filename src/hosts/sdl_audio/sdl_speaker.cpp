@@ -67,11 +67,13 @@ SdlSpeaker::~SdlSpeaker() {
         return;
     }
     // The usual end: the speaker fell silent well before, so there is no step to play out.
+    const std::int64_t nowNs = steadyNs(std::chrono::steady_clock::now());
     const bool silentAlready =
-        silentSince_ && std::chrono::steady_clock::now() - *silentSince_ >= SILENCE_PLAYED;
+        silentSinceNs_ &&
+        nowNs - *silentSinceNs_ >= std::chrono::nanoseconds(SILENCE_PLAYED).count();
     if (!silentAlready) {
         std::unique_lock lock(mutex_);
-        arrived_.emplace_back(SoundStop{});
+        arrived_.emplace_back(SoundStop{nowNs});
         blocksSinceStop_ = 0;
         blockDone_.wait_for(lock, LONGEST_STOP,
                             [this] { return blocksSinceStop_ >= BLOCKS_AFTER_STOP; });
@@ -82,14 +84,16 @@ SdlSpeaker::~SdlSpeaker() {
 }
 
 void SdlSpeaker::setScheduleOrigin(std::int64_t scheduleZeroNs) {
+    originNs_ = scheduleZeroNs;
     send(ScheduleOrigin{scheduleZeroNs});
 }
 
 void SdlSpeaker::setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) {
+    // A change may come ahead of its time: when it is due is what counts.
     if (pitchHz == 0) {
-        silentSince_ = std::chrono::steady_clock::now();
+        silentSinceNs_ = originNs_ + scheduleMs * 1'000'000;
     } else {
-        silentSince_.reset();
+        silentSinceNs_.reset();
     }
     send(ScheduledTone{scheduleMs, pitchHz});
 }

@@ -25,20 +25,9 @@ TerminalHost::~TerminalHost() {
     }
 }
 
-void TerminalHost::show(const ScreenState& screen) {
+void TerminalHost::draw(const ScreenState& screen) {
     frame_ = screen;
     redraw();
-}
-
-void TerminalHost::waitUntil(std::int64_t scheduleMs) {
-    for (;;) {
-        const std::int64_t nowNs = monotonicNs();
-        const std::int64_t untilNs = deadlineNs(scheduleMs, nowNs);
-        if (nowNs >= untilNs) {
-            return;
-        }
-        awaitEvents(untilNs);
-    }
 }
 
 void TerminalHost::awaitEvents(std::optional<std::int64_t> untilNs) {

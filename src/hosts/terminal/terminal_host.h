@@ -19,7 +19,7 @@ struct TerminalSettings {
 };
 
 // The console shown in the terminal the program was started from. Keys come from that
-// terminal, delays sleep until their point on the monotonic clock, and the terminal is
+// terminal, waits sleep until their point on the monotonic clock, and the terminal is
 // put back as it was on every way out: destruction, a signal that ends the program,
 // Ctrl-Z (until the shell continues the job), a hang-up.
 class TerminalHost final : public RealTimeHost {
@@ -32,10 +32,8 @@ public:
     TerminalHost(const TerminalHost&) = delete;
     TerminalHost& operator=(const TerminalHost&) = delete;
 
-    void show(const ScreenState& screen) override;
-    void waitUntil(std::int64_t scheduleMs) override;
-
 private:
+    void draw(const ScreenState& screen) override;
     // Sleeps until untilNs on the monotonic clock (without it, until something happens)
     // or until a key or signal arrives, and deals with what arrived.
     void awaitEvents(std::optional<std::int64_t> untilNs) override;

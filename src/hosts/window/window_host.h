@@ -32,10 +32,8 @@ public:
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
-    void show(const ScreenState& screen) override;
-    void waitUntil(std::int64_t scheduleMs) override;
-
 private:
+    void draw(const ScreenState& screen) override;
     void awaitEvents(std::optional<std::int64_t> untilNs) override;
     // Handles every event that has arrived, waiting for the first up to timeoutMs.
     void pumpEvents(int timeoutMs);
@@ -46,5 +44,4 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
-    std::optional<ScreenState> shown_; // what the window shows; empty before the first show
 };

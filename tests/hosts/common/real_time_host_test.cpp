@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The real-time hosts' shared schedule: where they sleep and where they draw, the origins
+// the speaker hears of, and the keys handed over.
 #include "hosts/common/monotonic_clock.h"
 #include "hosts/common/real_time_host.h"
+#include "support/screen_text.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -9,14 +12,17 @@ namespace {
 
 struct RecordingSpeaker : SpeakerOutput {
     std::vector<std::int64_t> originsNs;
+    std::vector<std::int64_t> toneTimesMs;
     std::vector<std::uint16_t> pitchesHz;
 
     void setScheduleOrigin(std::int64_t scheduleZeroNs) override {
         originsNs.push_back(scheduleZeroNs);
     }
-    void setTone(std::int64_t /*scheduleMs*/, std::uint16_t pitchHz) override {
+    void setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) override {
+        toneTimesMs.push_back(scheduleMs);
         pitchesHz.push_back(pitchHz);
     }
+    std::int64_t originNs() const { return originsNs.back(); }
 };
 
 // A host whose only event is a key that arrives on its second wait.
@@ -27,9 +33,6 @@ public:
 
     explicit OneKeyHost(SpeakerOutput& speaker) : RealTimeHost(speaker) {}
 
-    void show(const ScreenState& /*screen*/) override {}
-    void waitUntil(std::int64_t /*scheduleMs*/) override {}
-
     int waits = 0;
 
 private:
@@ -38,6 +41,31 @@ private:
             keyArrived(ConsoleKey::character('k'));
         }
     }
+    void draw(const ScreenState& /*screen*/) override {}
+};
+
+// Each wait is a sleep to its deadline (a zero-length one is a poll), as a front end's;
+// a key can be made to arrive during the next one.
+class RecordingHost final : public RealTimeHost {
+public:
+    explicit RecordingHost(SpeakerOutput& speaker) : RealTimeHost(speaker) { startSchedule(); }
+
+    void awaitEvents(std::optional<std::int64_t> untilNs) override {
+        ASSERT_TRUE(untilNs) << "waited for input with none to come";
+        waitsUntilNs.push_back(*untilNs);
+        const timespec deadline = timespecOfNs(*untilNs);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
+        }
+        if (keyDuringNextWait) {
+            keyArrived(ConsoleKey::character(*keyDuringNextWait));
+            keyDuringNextWait.reset();
+        }
+    }
+    void draw(const ScreenState& screen) override { drawn.push_back(screen); }
+
+    std::vector<std::int64_t> waitsUntilNs;
+    std::vector<ScreenState> drawn;
+    std::optional<std::uint8_t> keyDuringNextWait;
 };
 
 TEST(RealTimeHost, TellsTheSpeakerEachOriginOfTheScheduleOnce) {
@@ -85,6 +113,73 @@ TEST(RealTimeHost, StartsOnAGreyScreenAndPassesTonesToTheSpeaker) {
     host.setTone(0, 440);
     host.setTone(80, 0);
     EXPECT_EQ(speaker.pitchesHz, (std::vector<std::uint16_t>{440, 0}));
+}
+
+ScreenState screenWith(const char* text) {
+    ScreenState screen;
+    screen.cells = filledScreen(' ', 0x07);
+    putText(screen.cells, 1, 1, text);
+    screen.cursorHidden = true;
+    return screen;
+}
+
+constexpr std::int64_t MS = NS_PER_MS;
+
+// As a tune step plays: tones every 5 ms and a screen that stays as it is, then the next
+// frame. The host sleeps once, to the frame's time; the tones all went out at once.
+TEST(RealTimeHost, SleepsOnlyToAScreenThatLooksDifferentAndDrawsOnlyThat) {
+    RecordingSpeaker speaker;
+    RecordingHost host(speaker);
+    const ScreenState frame = screenWith("frame one");
+    host.show(frame);
+    for (std::int64_t scheduleMs = 5; scheduleMs <= 80; scheduleMs += 5) {
+        host.setTone(scheduleMs - 5, 110);
+        host.waitUntil(scheduleMs);
+        host.show(frame);
+    }
+    EXPECT_TRUE(host.waitsUntilNs.empty());
+    EXPECT_EQ(speaker.toneTimesMs.size(), 16u);
+    ScreenState moved = frame;
+    moved.cursorHidden = false; // a cursor that shows is a difference too
+    host.show(moved);
+    EXPECT_EQ(host.waitsUntilNs, std::vector<std::int64_t>{speaker.originNs() + 80 * MS});
+    ASSERT_EQ(host.drawn.size(), 2u);
+    EXPECT_EQ(host.drawn.back(), moved);
+    EXPECT_GE(monotonicNs(), speaker.originNs() + 80 * MS);
+}
+
+// Keys are handed over only once the schedule has reached the time they are asked for at,
+// with what arrived by then; a second ask at the same time does not wait again.
+TEST(RealTimeHost, MakesUpTheWaitBeforeHandingOverKeys) {
+    RecordingSpeaker speaker;
+    RecordingHost host(speaker);
+    KeyboardQueue keyboard;
+    host.waitUntil(40);
+    host.keyDuringNextWait = 'x';
+    host.collectInput(40, keyboard);
+    EXPECT_EQ(host.waitsUntilNs, std::vector<std::int64_t>{speaker.originNs() + 40 * MS});
+    ASSERT_TRUE(keyboard.hasKey());
+    EXPECT_EQ(keyboard.takeKey(), 'x');
+    host.collectInput(40, keyboard);
+    EXPECT_EQ(host.waitsUntilNs.size(), 1u);
+}
+
+// A host that is behind its schedule (it was busy drawing) does not sleep, but looks once
+// for what arrived meanwhile; the end of the program is waited for like any other time.
+TEST(RealTimeHost, BehindTheScheduleItPollsOnceAndTheEndIsWaitedFor) {
+    RecordingSpeaker speaker;
+    RecordingHost host(speaker);
+    KeyboardQueue keyboard;
+    host.waitUntil(0);
+    host.collectInput(0, keyboard);
+    ASSERT_EQ(host.waitsUntilNs.size(), 1u);
+    EXPECT_GE(host.waitsUntilNs.front(), speaker.originNs());
+    EXPECT_LE(host.waitsUntilNs.front(), monotonicNs());
+
+    host.waitUntil(30);
+    host.endAt(30);
+    EXPECT_EQ(host.waitsUntilNs.back(), speaker.originNs() + 30 * MS);
+    EXPECT_GE(monotonicNs(), speaker.originNs() + 30 * MS);
 }
 
 } // namespace

@@ -50,6 +50,8 @@ struct WindowHostOnXvfb : testing::Test {
             }
             scheduleMs += 20;
             host.waitUntil(scheduleMs);
+            KeyboardQueue keyboard;
+            host.collectInput(scheduleMs, keyboard);
         }
         return false;
     }
@@ -58,11 +60,15 @@ struct WindowHostOnXvfb : testing::Test {
     OriginRecorder speaker;
 };
 
-TEST_F(WindowHostOnXvfb, WaitsUntilTheScheduleTimeHasComeOnTheSteadyClock) {
+// A wait is made up before input is handed over, whichever way the window waits: for
+// events in whole milliseconds, or the last fraction of one.
+TEST_F(WindowHostOnXvfb, HandsOverInputOnlyOnceTheScheduleTimeHasComeOnTheSteadyClock) {
     WindowHost host(speaker, WindowSettings{});
     ASSERT_TRUE(speaker.originNs);
+    KeyboardQueue keyboard;
     for (const std::int64_t scheduleMs : {0, 1, 80, 81, 300}) {
         host.waitUntil(scheduleMs);
+        host.collectInput(scheduleMs, keyboard);
         // Never early; how late depends on the machine, so no bound is put on that.
         EXPECT_GE(monotonicNs() - *speaker.originNs, scheduleMs * NS_PER_MS) << scheduleMs;
     }
