@@ -17,8 +17,9 @@ namespace {
 // repeated across and down `factor` times.
 void enlarge(const std::uint8_t* src, int srcStride, int width, int height, int pixelBytes,
              std::uint8_t* dst, int dstStride, int factor) {
-    const auto rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(factor) *
-                          static_cast<std::size_t>(pixelBytes);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) *
+                                 static_cast<std::size_t>(factor) *
+                                 static_cast<std::size_t>(pixelBytes);
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* in = src + static_cast<std::ptrdiff_t>(y) * srcStride;
         std::uint8_t* first = dst + static_cast<std::ptrdiff_t>(y) * factor * dstStride;
@@ -77,10 +78,10 @@ void FramePainter::paint(const RgbImage& image, AVFrame& frame) {
         paintIndexed(image, frame);
         return;
     }
-    const std::array<const std::uint8_t*, 1> source = {image.rgb.data()};
-    const std::array<int, 1> sourceStride = {image.widthPx * 3};
-    const std::array<std::uint8_t*, 3> planes = {planes_[0].data(), planes_[1].data(),
-                                                 planes_[2].data()};
+    const std::array<const std::uint8_t*, 1> source{image.rgb.data()};
+    const std::array<int, 1> sourceStride{image.widthPx * 3};
+    const std::array<std::uint8_t*, 3> planes{planes_[0].data(), planes_[1].data(),
+                                              planes_[2].data()};
     sws_scale(converter_, source.data(), sourceStride.data(), 0, image.heightPx, planes.data(),
               planeStrides_.data());
     if (format_ == AV_PIX_FMT_BGR0) {

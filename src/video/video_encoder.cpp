@@ -83,6 +83,7 @@ struct VideoEncoder::Streams {
             int descriptor);
     ~Streams();
 
+    void open();
     void openVideo();
     void openAudio();
     void show(std::int64_t atMs, const ScreenState& screen);
@@ -142,11 +143,14 @@ VideoEncoder::Streams::Streams(const VideoFormat& videoFormat, const VideoSettin
     : format(videoFormat), settings(videoSettings),
       fps(videoSettings.fps.value_or(videoFormat.defaultFps)),
       fixedRate(videoFormat.fixedRate || videoSettings.fps.has_value()),
-      skipRepeats(videoFormat.palette || !fixedRate), io(descriptor) {
+      skipRepeats(videoFormat.palette || !fixedRate), io(descriptor), current(startup) {}
+
+// Apart from the constructor, so that what it made before a failure is freed by the
+// destructor.
+void VideoEncoder::Streams::open() {
     // FFmpeg's own notes (its encoders' statistics) are not for the user, and its errors
     // come back here as results, to be told in one line.
     av_log_set_level(AV_LOG_QUIET);
-    current = startup;
     check(avformat_alloc_output_context2(&muxer, nullptr, format.muxerName, nullptr),
           std::string("this FFmpeg cannot write ") + format.extension);
     io.attach(muxer);
@@ -476,7 +480,9 @@ void VideoEncoder::Streams::failWrite(int result) {
 
 VideoEncoder::VideoEncoder(const VideoFormat& format, const VideoSettings& settings,
                            const ScreenState& startup, int descriptor)
-    : streams_(std::make_unique<Streams>(format, settings, startup, descriptor)) {}
+    : streams_(std::make_unique<Streams>(format, settings, startup, descriptor)) {
+    streams_->open();
+}
 
 VideoEncoder::~VideoEncoder() = default;
 
