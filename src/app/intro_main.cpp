@@ -15,6 +15,8 @@ namespace {
 
 // Nothing to show the intro on, or a front end asked for that cannot be had.
 constexpr int EXIT_NO_FRONT_END = 1;
+// The window's display went away under it.
+constexpr int EXIT_DISPLAY_CLOSED = 3;
 
 struct NoFrontEnd : UserError {
     using UserError::UserError;
@@ -25,7 +27,6 @@ std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker) {
     if (choice.error) {
         throw NoFrontEnd(*choice.error);
     }
-    std::string noWindow;
     if (choice.forced != FrontEnd::Terminal) {
         if (choice.forced == FrontEnd::Window ||
             displayAtHand(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
@@ -35,14 +36,16 @@ std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker) {
                 if (choice.forced == FrontEnd::Window) {
                     throw NoFrontEnd(error.what());
                 }
-                noWindow = error.what();
+                // Said before the terminal takes the screen: it is there again when the
+                // terminal is given back.
+                std::cerr << "intro: " << error.what() << '\n';
             }
         }
     }
     try {
         return std::make_unique<TerminalHost>(speaker);
     } catch (const NoTerminal& error) {
-        throw NoFrontEnd(noWindow.empty() ? error.what() : noWindow + ", and " + error.what());
+        throw NoFrontEnd(error.what());
     }
 }
 
@@ -59,13 +62,20 @@ int main() {
         return EXIT_NO_FRONT_END;
     }
     int exitCode = 0;
+    std::string ending;
     try {
         runIntro(*host);
     } catch (const ProgramExit& exit) {
         exitCode = exit.code;
+    } catch (const DisplayClosed& closed) {
+        exitCode = EXIT_DISPLAY_CLOSED;
+        ending = closed.what();
     }
     // The host puts its screen back before anything more is said.
     host.reset();
+    if (!ending.empty()) {
+        std::cerr << "intro: " << ending << '\n';
+    }
     if (const auto note = speaker.silentNote()) {
         std::cerr << "intro: " << *note << '\n';
     }
