@@ -2,6 +2,7 @@
 # Set-up, build and tests. `make test` and `make run` install what the build needs first.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+THREAD_SANITIZE_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # Warnings are errors in CI. Said on every configure, so that a build tree made without CI
@@ -31,36 +32,76 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-.PHONY: run bench
+.PHONY: run bench install package
 
-# The intro in this terminal.
+# The programs, manual pages, desktop entry, icons and documents under PREFIX, staged in
+# DESTDIR when it is given: make install PREFIX=/usr DESTDIR=/tmp/stage
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# The Debian package, built in a tree of its own with Debian's flags and layout, copied to
+# $(BUILD_DIR)/.
+package: deps
+	scripts/build-package.sh "$(CURDIR)" "$(abspath $(BUILD_DIR))/package" \
+		"$(abspath $(BUILD_DIR))" $(JOBS)
+
+# The intro as it chooses its front end, or with options: make run ARGS=--terminal
+ARGS ?=
 run: build
-	$(BUILD_DIR)/src/app/intro
+	$(BUILD_DIR)/src/app/iron-vanguards $(ARGS)
 
 # The terminal front end in a pseudo-terminal, then the window front end on an Xvfb of its
 # own, each to the end of the first scroller pass.
 bench: build
-	$(BUILD_DIR)/bench/terminal/intro-terminal-bench $(BUILD_DIR)/src/app/intro
-	$(BUILD_DIR)/bench/window/intro-window-bench $(BUILD_DIR)/src/app/intro
+	$(BUILD_DIR)/bench/terminal/intro-terminal-bench $(BUILD_DIR)/src/app/iron-vanguards
+	$(BUILD_DIR)/bench/window/intro-window-bench $(BUILD_DIR)/src/app/iron-vanguards
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
-	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DINTRO_SANITIZE=ON \
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DINTRO_SANITIZE=address \
 		-DINTRO_WERROR=ON
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
-# The sound's benchmarks: aliasing of the band-limited square wave against a naive one, and
-# the live path's timing and CPU through SDL's disk audio driver (a 30 s run).
+# The tests that run threads (live sound, the terminal in a pseudo-terminal, the window)
+# under ThreadSanitizer, each TSAN_REPEAT times; a race reported fails the test. One at a
+# time: they run in real time, and keep their deadlines under the sanitizer's slowdown only
+# when they do not share the machine.
+TSAN_REPEAT ?= 1
+.PHONY: sanitize-thread
+sanitize-thread: deps
+	cmake -S . -B $(THREAD_SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+		-DINTRO_SANITIZE=thread -DINTRO_WERROR=ON
+	cmake --build $(THREAD_SANITIZE_DIR) -j $(JOBS) --target threaded-tests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 \
+		suppressions=$(CURDIR)/tests/thread_sanitizer.supp" \
+		ctest --test-dir $(THREAD_SANITIZE_DIR) -L threaded --output-on-failure \
+		--repeat until-fail:$(TSAN_REPEAT)
+
 # The capture tool's peak memory and time for runs of 10^5 to 10^7 ms.
 .PHONY: bench-capture
 bench-capture: build
-	$(BUILD_DIR)/bench/capture/intro-capture-memory $(BUILD_DIR)/tools/capture/intro-capture
+	$(BUILD_DIR)/bench/capture/intro-capture-memory $(BUILD_DIR)/tools/capture/iron-vanguards-capture
 
+# The capture tool's video and terminal recording outputs, each format at its default
+# settings, for the whole show to the end of the first scroller pass.
+.PHONY: bench-video
+bench-video: build
+	$(BUILD_DIR)/bench/video/intro-video-bench $(BUILD_DIR)/tools/capture/iron-vanguards-capture
+
+# The sound's benchmarks: aliasing of the band-limited square wave against a naive one, and
+# the live path's timing and CPU through SDL's disk audio driver (a 30 s run).
 .PHONY: bench-audio
 bench-audio: build
 	$(BUILD_DIR)/bench/audio/audio-aliasing
 	$(BUILD_DIR)/bench/audio/audio-timing
+
+# clang-tidy with the checks of .clang-tidy over the program and its tools, from the build's
+# compile commands (the build makes the headers it generates); any finding fails.
+.PHONY: tidy
+tidy: build
+	run-clang-tidy -p $(BUILD_DIR) -quiet -j $(JOBS) '$(CURDIR)/(src|tools)/.*\.cpp$$'
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
@@ -69,4 +110,4 @@ format-check:
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(THREAD_SANITIZE_DIR)

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the terminal front end in a pseudo-terminal to the end of the first scroller pass
 // and prints what it cost: wall time against the nominal total of its delays, CPU time,
-// bytes written to the terminal, and peak memory.
+// wake-ups, bytes written to the terminal, peak memory, and how well the frames kept to
+// their schedule. NAME=VALUE arguments are set in the intro's environment.
 #include "common/cpu_time.h"
+#include "common/process_stats.h"
 #include "console/screen_memory.h"
 #include "measure/first_pass_schedule.h"
 
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <poll.h>
@@ -29,14 +32,14 @@ constexpr std::string_view SYNC_BEGIN = "\x1b[?2026h";
 constexpr std::string_view SYNC_END = "\x1b[?2026l";
 
 struct Update {
-    std::int64_t atMs; // from the start, when its first byte arrived
+    std::int64_t atUs; // from the first output, when its first byte arrived
     std::size_t bytes;
 };
 
 // Cuts the output into updates by their synchronized-output marks.
 class UpdateSplitter {
 public:
-    void take(std::string_view chunk, std::int64_t atMs) {
+    void take(std::string_view chunk, std::int64_t atUs) {
         pending_ += chunk;
         for (;;) {
             if (!open_) {
@@ -45,7 +48,7 @@ public:
                     keepTail();
                     return;
                 }
-                open_ = Update{atMs, 0};
+                open_ = Update{atUs, 0};
                 pending_.erase(0, begin);
             }
             const std::size_t end = pending_.find(SYNC_END);
@@ -79,11 +82,19 @@ std::int64_t msSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
+std::int64_t usSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+}
+
+double percentOfCore(double cpuSeconds, std::int64_t overMs) {
+    return 100.0 * cpuSeconds * 1000.0 / static_cast<double>(overMs);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: intro-terminal-bench PATH-TO-INTRO\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: intro-terminal-bench PATH-TO-INTRO [NAME=VALUE]...\n");
         return 2;
     }
     const std::int64_t firstFrameMs = firstScrollerFrameMs();
@@ -103,6 +114,9 @@ int main(int argc, char** argv) {
     if (child == 0) {
         setenv("TERM", "xterm-256color", 1);
         setenv("COLORTERM", "truecolor", 1);
+        for (int index = 2; index < argc; ++index) {
+            putenv(argv[index]);
+        }
         execl(argv[1], argv[1], nullptr);
         _exit(127);
     }
@@ -114,15 +128,24 @@ int main(int argc, char** argv) {
     // The schedule starts when the host has taken the terminal, which it shows at once by
     // switching to the alternate screen; opening the sound device comes before that.
     std::optional<std::int64_t> scheduleStartMs;
+    std::int64_t firstOutputUs = 0;
+    // The process at the first scroller frame and at the key: what the scroller costs.
+    std::optional<ProcessSample> atFirstFrame;
+    std::optional<ProcessSample> atKey;
     for (;;) {
         const std::int64_t nowMs = msSince(start);
+        if (!atFirstFrame && scheduleStartMs && nowMs - *scheduleStartMs >= firstFrameMs) {
+            atFirstFrame = sampleProcess(child);
+        }
         if (!keySent && scheduleStartMs && nowMs - *scheduleStartMs >= keyMs) {
+            atKey = sampleProcess(child);
             (void)!write(master, " ", 1);
             keySent = true;
             keySentMs = nowMs;
         }
         pollfd output{master, POLLIN, 0};
-        const std::int64_t untilKeyMs = scheduleStartMs ? *scheduleStartMs + keyMs - nowMs : 1000;
+        const std::int64_t nextMs = atFirstFrame ? keyMs : firstFrameMs;
+        const std::int64_t untilKeyMs = scheduleStartMs ? *scheduleStartMs + nextMs - nowMs : 1000;
         poll(&output, 1, keySent ? 1000 : static_cast<int>(std::max<std::int64_t>(0, untilKeyMs)));
         if ((output.revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
             continue;
@@ -135,10 +158,11 @@ int main(int argc, char** argv) {
         if (count > 0) {
             if (!scheduleStartMs) {
                 scheduleStartMs = msSince(start);
+                firstOutputUs = usSince(start);
             }
             totalBytes += static_cast<std::size_t>(count);
             splitter.take(std::string_view(buffer, static_cast<std::size_t>(count)),
-                          msSince(start) - *scheduleStartMs);
+                          usSince(start) - firstOutputUs);
         }
     }
     int status = 0;
@@ -149,13 +173,29 @@ int main(int argc, char** argv) {
 
     // Each frame's update comes at the start of its 80 ms step; a frame that changes
     // nothing on the screen writes nothing.
+    // How far each frame's update came from the pace the first one set, in microseconds.
     std::vector<std::size_t> frameBytes(FRAMES_PER_PASS, 0);
+    std::vector<std::optional<std::int64_t>> frameAtUs(FRAMES_PER_PASS);
+    constexpr std::int64_t US_PER_MS = 1000;
     for (const Update& update : splitter.updates()) {
-        const std::int64_t slot = (update.atMs - firstFrameMs + FRAME_MS / 2) / FRAME_MS;
-        if (update.atMs >= firstFrameMs - FRAME_MS / 2 && slot < FRAMES_PER_PASS) {
-            frameBytes[static_cast<std::size_t>(slot)] += update.bytes;
+        const std::int64_t sinceFirstUs = update.atUs - firstFrameMs * US_PER_MS;
+        const std::int64_t slot =
+            (sinceFirstUs + FRAME_MS * US_PER_MS / 2) / (FRAME_MS * US_PER_MS);
+        if (sinceFirstUs >= -FRAME_MS * US_PER_MS / 2 && slot < FRAMES_PER_PASS) {
+            const auto index = static_cast<std::size_t>(slot);
+            frameBytes[index] += update.bytes;
+            // The first frame's slot also holds the picture drawn just before it.
+            frameAtUs[index] = update.atUs;
         }
     }
+    std::vector<std::int64_t> offPaceUs;
+    for (std::size_t frame = 1; frame < frameAtUs.size() && frameAtUs.front(); ++frame) {
+        if (frameAtUs[frame]) {
+            const auto paceUs = static_cast<std::int64_t>(frame) * FRAME_MS * US_PER_MS;
+            offPaceUs.push_back(std::abs(*frameAtUs[frame] - *frameAtUs.front() - paceUs));
+        }
+    }
+    std::sort(offPaceUs.begin(), offPaceUs.end());
     const auto emptyFrames = std::count(frameBytes.begin(), frameBytes.end(), std::size_t{0});
     std::vector<std::size_t> steady(frameBytes.begin() + 1, frameBytes.end());
     std::sort(steady.begin(), steady.end());
@@ -169,18 +209,34 @@ int main(int argc, char** argv) {
                 "nominal)\n",
                 static_cast<long long>(wallMs),
                 100.0 * static_cast<double>(wallMs - nominalMs) / static_cast<double>(nominalMs));
-    std::printf("start to output      %lld ms\n",
-                static_cast<long long>(scheduleStartMs.value_or(0)));
+    std::printf("exec to first output %.1f ms\n", static_cast<double>(firstOutputUs) / 1000.0);
     std::printf("key to exit          %lld ms\n", static_cast<long long>(processMs - keySentMs));
     std::printf("CPU time             %.3f s (%.2f%% of one core over the process's %lld ms)\n",
-                cpuTotalSeconds, 100.0 * cpuTotalSeconds * 1000.0 / static_cast<double>(processMs),
+                cpuTotalSeconds, percentOfCore(cpuTotalSeconds, processMs),
                 static_cast<long long>(processMs));
+    const std::int64_t scrollerMs = keyMs - firstFrameMs;
+    if (atFirstFrame && atKey) {
+        const WakeUpRates scroller = wakeUpRates(*atFirstFrame, *atKey, scrollerMs);
+        std::printf("  in the scroller    %.2f%% of one core over its %lld ms\n",
+                    percentOfCore(atKey->cpuSeconds - atFirstFrame->cpuSeconds, scrollerMs),
+                    static_cast<long long>(scrollerMs));
+        std::printf("wake-ups, scroller   main thread %.1f/s, all threads %.1f/s\n",
+                    scroller.mainThread, scroller.allThreads);
+    }
+    std::printf("wake-ups, whole run  %.1f/s (voluntary context switches of all threads)\n",
+                static_cast<double>(usage.ru_nvcsw) * 1000.0 / static_cast<double>(processMs));
     std::printf("scroller frames      %d, of which %td changed nothing and wrote nothing\n",
                 FRAMES_PER_PASS, emptyFrames);
     std::printf("bytes per frame      median %zu, max %zu (frames 2..%d); frame 1, with the "
                 "picture and title line drawn just before it, %zu\n",
                 steady[steady.size() / 2], steady.back(), FRAMES_PER_PASS, frameBytes.front());
     std::printf("bytes in all         %zu\n", totalBytes);
+    if (!offPaceUs.empty()) {
+        std::printf("schedule             frames 2..%d off the first frame's pace by median %.2f "
+                    "ms, max %.2f ms (%zu frames)\n",
+                    FRAMES_PER_PASS, static_cast<double>(offPaceUs[offPaceUs.size() / 2]) / 1000.0,
+                    static_cast<double>(offPaceUs.back()) / 1000.0, offPaceUs.size());
+    }
     std::printf("peak memory          %ld KiB\n", usage.ru_maxrss);
     return 0;
 }

@@ -4,6 +4,7 @@
 // time from the window's appearance to its closing and to the exit, against the nominal
 // total of its delays.
 #include "common/cpu_time.h"
+#include "common/process_stats.h"
 #include "measure/first_pass_schedule.h"
 #include "measure/xvfb_server.h"
 #include "opening/presents_box_and_title_wave.h"
@@ -18,12 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <poll.h>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/prctl.h>
@@ -154,23 +152,6 @@ void pressSpace(Display* display, Window window) {
     XSync(display, False);
 }
 
-// The processor time the process has taken so far, all its threads, in seconds (to the
-// kernel's clock tick).
-double cpuSecondsSoFar(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // The fields after the command name, which is in parentheses, start with the state.
-    std::istringstream fields(text.substr(text.rfind(')') + 1));
-    std::string field;
-    constexpr int USER_TIME_FIELD = 11; // counted from the state
-    for (int index = 0; index < USER_TIME_FIELD && fields >> field; ++index) {
-    }
-    unsigned long long userTicks = 0;
-    unsigned long long systemTicks = 0;
-    fields >> userTicks >> systemTicks;
-    return static_cast<double>(userTicks + systemTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 struct Run {
     Clock::time_point startedAt;
     Clock::time_point windowAt;
@@ -179,7 +160,8 @@ struct Run {
     Clock::time_point endedAt;
     int windowsMapped = 0;
     double cpuSecondsAtWindow = 0;
-    double cpuSecondsAtFirstFrame = 0;
+    ProcessSample atFirstFrame;
+    ProcessSample atKey;
     Child::Ended intro;
     rusage serverUsage;
 };
@@ -216,7 +198,7 @@ Run runIntroOnXvfb(const char* introPath, std::int64_t firstFrameMs, std::int64_
             // kind of window; the schedule starts once the last one is open.
             if (!keySent && event.type == MapNotify && hasTitle(display, event.xmap.window)) {
                 run.windowAt = readAt;
-                run.cpuSecondsAtWindow = cpuSecondsSoFar(intro->pid());
+                run.cpuSecondsAtWindow = sampleProcess(intro->pid()).cpuSeconds;
                 introWindow = event.xmap.window;
                 ++run.windowsMapped;
             }
@@ -229,10 +211,11 @@ Run runIntroOnXvfb(const char* introPath, std::int64_t firstFrameMs, std::int64_
         const Clock::time_point now = Clock::now();
         const std::int64_t openMs = introWindow ? msBetween(run.windowAt, now) : 0;
         if (introWindow && !firstFrameSampled && openMs >= firstFrameMs) {
-            run.cpuSecondsAtFirstFrame = cpuSecondsSoFar(intro->pid());
+            run.atFirstFrame = sampleProcess(intro->pid());
             firstFrameSampled = true;
         }
         if (introWindow && !keySent && openMs >= keyMs) {
+            run.atKey = sampleProcess(intro->pid());
             requestFailed = false;
             pressSpace(display, *introWindow);
             if (requestFailed) {
@@ -311,8 +294,11 @@ int main(int argc, char** argv) {
     const std::int64_t passAndEndMs =
         lifeMs - msBetween(run.startedAt, run.windowAt) - firstFrameMs;
     const double introCpuSeconds = cpuSeconds(run.intro.usage);
-    const double openingCpuSeconds = run.cpuSecondsAtFirstFrame - run.cpuSecondsAtWindow;
-    const double passCpuSeconds = introCpuSeconds - run.cpuSecondsAtFirstFrame;
+    const double openingCpuSeconds = run.atFirstFrame.cpuSeconds - run.cpuSecondsAtWindow;
+    const double passCpuSeconds = introCpuSeconds - run.atFirstFrame.cpuSeconds;
+    const std::int64_t scrollerMs = keyMs - firstFrameMs;
+    const double scrollerCpuSeconds = run.atKey.cpuSeconds - run.atFirstFrame.cpuSeconds;
+    const WakeUpRates scroller = wakeUpRates(run.atFirstFrame, run.atKey, scrollerMs);
     const int exitStatus = WIFEXITED(run.intro.status) ? WEXITSTATUS(run.intro.status) : -1;
 
     std::printf("exit status          %d\n", exitStatus);
@@ -324,7 +310,7 @@ int main(int argc, char** argv) {
                 static_cast<long long>(wallMs), againstNominal(wallMs));
     std::printf("window shown         %lld ms, to its closing (%+.3f%% of nominal)\n",
                 static_cast<long long>(shownMs), againstNominal(shownMs));
-    std::printf("start to window      %lld ms (windows opened: %d)\n",
+    std::printf("exec to window       %lld ms (windows opened: %d)\n",
                 static_cast<long long>(msBetween(run.startedAt, run.windowAt)), run.windowsMapped);
     std::printf("key to exit          %lld ms\n",
                 static_cast<long long>(msBetween(run.keyAt, run.endedAt)));
@@ -338,6 +324,13 @@ int main(int argc, char** argv) {
     std::printf("  the pass, the exit %.2f s (%.2f%% of one core over their %lld ms)\n",
                 passCpuSeconds, ofOneCore(passCpuSeconds, passAndEndMs),
                 static_cast<long long>(passAndEndMs));
+    std::printf("  in the scroller    %.2f%% of one core over its %lld ms\n",
+                ofOneCore(scrollerCpuSeconds, scrollerMs), static_cast<long long>(scrollerMs));
+    std::printf("wake-ups, scroller   main thread %.1f/s, all threads %.1f/s\n",
+                scroller.mainThread, scroller.allThreads);
+    std::printf("wake-ups, whole run  %.1f/s (voluntary context switches of all threads)\n",
+                static_cast<double>(run.intro.usage.ru_nvcsw) * 1000.0 /
+                    static_cast<double>(lifeMs));
     std::printf("peak memory          %ld KiB\n", run.intro.usage.ru_maxrss);
     std::printf("Xvfb's CPU time      %.3f s (from its start to its stop)\n",
                 cpuSeconds(run.serverUsage));

@@ -1,29 +1,31 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "build_info.h"
+#include "command_line.h"
 #include "console/program_exit.h"
 #include "console/user_error.h"
 #include "driver/run_intro.h"
+#include "exit_codes.h"
 #include "front_end.h"
 #include "hosts/sdl_audio/sdl_speaker.h"
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/window/window_host.h"
+#include "sound/muted_speaker.h"
 
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 namespace {
-
-// Nothing to show the intro on, or a front end asked for that cannot be had.
-constexpr int EXIT_NO_FRONT_END = 1;
-// The window's display went away under it.
-constexpr int EXIT_DISPLAY_CLOSED = 3;
 
 struct NoFrontEnd : UserError {
     using UserError::UserError;
 };
 
-std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker) {
-    const FrontEndChoice choice = frontEndChoice(std::getenv(FRONT_END_VARIABLE));
+std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker, const IntroOptions& options) {
+    const FrontEndChoice choice = options.frontEnd
+                                      ? FrontEndChoice{options.frontEnd, std::nullopt}
+                                      : frontEndChoice(std::getenv(FRONT_END_VARIABLE));
     if (choice.error) {
         throw NoFrontEnd(*choice.error);
     }
@@ -31,19 +33,21 @@ std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker) {
         if (choice.forced == FrontEnd::Window ||
             displayAtHand(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
             try {
-                return std::make_unique<WindowHost>(speaker);
+                return std::make_unique<WindowHost>(speaker, WindowSettings{options.fullScreen});
             } catch (const NoWindow& error) {
                 if (choice.forced == FrontEnd::Window) {
                     throw NoFrontEnd(error.what());
                 }
                 // Said before the terminal takes the screen: it is there again when the
                 // terminal is given back.
-                std::cerr << "intro: " << error.what() << '\n';
+                std::cerr << INTRO_PROGRAM << ": " << error.what() << '\n';
             }
         }
     }
+    const ColorMode colors =
+        options.colors.value_or(colorModeFor(std::getenv("COLORTERM"), std::getenv("TERM")));
     try {
-        return std::make_unique<TerminalHost>(speaker);
+        return std::make_unique<TerminalHost>(speaker, TerminalSettings{colors});
     } catch (const NoTerminal& error) {
         throw NoFrontEnd(error.what());
     }
@@ -51,20 +55,40 @@ std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    IntroOptions options;
+    try {
+        const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+        options = parseCommandLine(arguments);
+    } catch (const CommandLineError& error) {
+        std::cerr << INTRO_PROGRAM << ": " << error.what() << '\n' << tryHelpLine() << '\n';
+        return EXIT_USAGE;
+    }
+    if (options.help) {
+        std::cout << introHelp();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << INTRO_PROGRAM << ' ' << INTRO_VERSION << '\n' << LICENCE_NOTE;
+        return 0;
+    }
+
     // Opened first: a sound device can take a while, and the schedule starts with the host.
-    SdlSpeaker speaker;
+    std::optional<SdlSpeaker> sdlSpeaker;
+    MutedSpeaker mutedSpeaker;
+    SpeakerOutput& speaker =
+        options.mute ? static_cast<SpeakerOutput&>(mutedSpeaker) : sdlSpeaker.emplace();
     std::unique_ptr<ConsoleHost> host;
     try {
-        host = openHost(speaker);
+        host = openHost(speaker, options);
     } catch (const NoFrontEnd& error) {
-        std::cerr << "intro: " << error.what() << '\n';
+        std::cerr << INTRO_PROGRAM << ": " << error.what() << '\n';
         return EXIT_NO_FRONT_END;
     }
     int exitCode = 0;
     std::string ending;
     try {
-        runIntro(*host);
+        runIntro(*host, options.picture);
     } catch (const ProgramExit& exit) {
         exitCode = exit.code;
     } catch (const DisplayClosed& closed) {
@@ -74,10 +98,10 @@ int main() {
     // The host puts its screen back before anything more is said.
     host.reset();
     if (!ending.empty()) {
-        std::cerr << "intro: " << ending << '\n';
+        std::cerr << INTRO_PROGRAM << ": " << ending << '\n';
     }
-    if (const auto note = speaker.silentNote()) {
-        std::cerr << "intro: " << *note << '\n';
+    if (const auto note = sdlSpeaker ? sdlSpeaker->silentNote() : std::nullopt) {
+        std::cerr << INTRO_PROGRAM << ": " << *note << '\n';
     }
     return exitCode;
 }

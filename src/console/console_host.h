@@ -30,7 +30,10 @@ public:
     // Called whenever the program waits and before it ends: nothing changes on the
     // screen between two calls that a viewer could see.
     virtual void show(const ScreenState& screen) = 0;
-    // Returns once the schedule has reached scheduleMs.
+    // The schedule reaches scheduleMs. A host may return before it has, where nothing is
+    // seen or read until then: it owes the wait, and makes it up before it shows a change,
+    // before it moves input into the keyboard and when the program ends. Speaker changes
+    // carry their own times and need no wait.
     virtual void waitUntil(std::int64_t scheduleMs) = 0;
     // Moves the keys and Ctrl-Break that have arrived by scheduleMs into the keyboard.
     virtual void collectInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) = 0;
@@ -40,4 +43,7 @@ public:
     // The speaker from scheduleMs on: a square wave of pitchHz, or silence for 0.
     virtual void setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) = 0;
     virtual TimeOfDay timeOfDay() = 0;
+    // The program ends at scheduleMs, its last screen shown: returns once the schedule has
+    // reached it. A host whose waits always wait has nothing left to do.
+    virtual void endAt(std::int64_t /*scheduleMs*/) {}
 };

@@ -17,7 +17,7 @@ TextConsole::TextConsole(ConsoleHost& host) : host_(host), screen_(host_.startup
     screen_.cursorHidden = false;
     const std::uint8_t underCursor = screen_.attributeAt(screen_.cursorColumn, screen_.cursorRow);
     screen_.textAttr = makeAttribute(foregroundOf(underCursor), backgroundOf(underCursor));
-    host_.collectInput(scheduleMs_, keyboard_);
+    takeInput();
 }
 
 void TextConsole::setCursorShape(CursorShape shape) {
@@ -79,7 +79,6 @@ void TextConsole::delayMs(std::uint16_t durationMs) {
     show();
     scheduleMs_ += durationMs;
     host_.waitUntil(scheduleMs_);
-    host_.collectInput(scheduleMs_, keyboard_);
 }
 
 void TextConsole::soundOn(std::uint16_t pitchHz) {
@@ -95,15 +94,16 @@ void TextConsole::soundOff() {
 }
 
 bool TextConsole::keyPressed() {
-    host_.collectInput(scheduleMs_, keyboard_);
+    takeInput();
     return keyboard_.hasKey();
 }
 
 std::uint8_t TextConsole::readKey() {
-    host_.collectInput(scheduleMs_, keyboard_);
+    takeInput();
     while (!keyboard_.hasKey() && !keyboard_.breakPending()) {
         show();
         scheduleMs_ = std::max(scheduleMs_, host_.waitForInput(scheduleMs_, keyboard_));
+        inputTakenMs_ = scheduleMs_;
     }
     if (keyboard_.breakPending()) {
         actOnBreak();
@@ -124,10 +124,22 @@ std::uint16_t TextConsole::randomBelow(std::uint16_t n) {
 
 void TextConsole::haltProgram(int exitCode) {
     show();
+    host_.endAt(scheduleMs_);
     throw ProgramExit{exitCode};
 }
 
+void TextConsole::takeInput() {
+    host_.collectInput(scheduleMs_, keyboard_);
+    inputTakenMs_ = scheduleMs_;
+}
+
+// Ctrl-Break is acted on when the program next writes a character; the keys are taken in
+// only then (or when the program asks for one), so that a host need not wait through the
+// delays between.
 void TextConsole::putCharacter(std::uint8_t character) {
+    if (inputTakenMs_ != scheduleMs_) {
+        takeInput();
+    }
     if (keyboard_.breakPending()) {
         actOnBreak();
     }

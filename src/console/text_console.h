@@ -58,6 +58,7 @@ public:
     std::int64_t scheduleMs() const { return scheduleMs_; }
 
 private:
+    void takeInput();
     void putCharacter(std::uint8_t character);
     void storeCharacter(std::uint8_t character);
     void newLine();
@@ -72,4 +73,5 @@ private:
     KeyboardQueue keyboard_;
     RandomNumbers random_;
     std::int64_t scheduleMs_ = 0;
+    std::int64_t inputTakenMs_ = 0; // the schedule time at which input was last taken in
 };

@@ -29,8 +29,7 @@ void LivePlayback::render(std::span<std::int16_t> out, std::int64_t nowNs,
         } else if (const auto* tone = std::get_if<ScheduledTone>(&event)) {
             schedule(*tone);
         } else if (!stopped_) {
-            renderer_.change({renderer_.firstOpenSample(), 0});
-            stopped_ = true;
+            stop(std::get<SoundStop>(event));
         }
     }
     std::array<float, CHUNK_SAMPLES> chunk{};
@@ -97,6 +96,16 @@ void LivePlayback::setReference(std::int64_t nowNs, std::int64_t blockSample) {
     windowStartSample_ = blockSample;
     windowEarliestNs_ = std::numeric_limits<std::int64_t>::max();
     windowsSeen_ = 0;
+}
+
+void LivePlayback::stop(const SoundStop& soundStop) {
+    if (const std::optional<std::int64_t> zero = scheduleZeroSample()) {
+        const auto sinceOrigin =
+            std::llround(static_cast<double>(soundStop.steadyNs - *originNs_) / nsPerSample_);
+        renderer_.dropChangesAfter(*zero + sinceOrigin);
+    }
+    renderer_.change({renderer_.firstOpenSample(), 0});
+    stopped_ = true;
 }
 
 void LivePlayback::schedule(const ScheduledTone& tone) {

@@ -21,8 +21,11 @@ struct ScheduledTone {
     std::int64_t scheduleMs;
     std::uint16_t pitchHz;
 };
-// Silence from the first sample still open, and nothing after it.
-struct SoundStop {};
+// Silence from the first sample still open, once the changes due by steady time steadyNs
+// have sounded; changes handed over early for later are dropped, and nothing comes after.
+struct SoundStop {
+    std::int64_t steadyNs;
+};
 using SpeakerEvent = std::variant<ScheduleOrigin, ScheduledTone, SoundStop>;
 
 struct LiveTiming {
@@ -70,6 +73,7 @@ private:
     void measureClock(std::int64_t nowNs, std::int64_t blockSample);
     void setReference(std::int64_t nowNs, std::int64_t blockSample);
     void schedule(const ScheduledTone& tone);
+    void stop(const SoundStop& soundStop);
 
     int sampleRateHz_;
     double nsPerSample_;

@@ -19,6 +19,15 @@ void SpeakerRenderer::change(SampleToneChange toneChange) {
     pendingPitches_.push_back(toneChange.pitchHz);
 }
 
+void SpeakerRenderer::dropChangesAfter(std::int64_t sample) {
+    std::size_t kept = pendingStart_;
+    while (kept < pendingSamples_.size() && pendingSamples_[kept] <= sample) {
+        ++kept;
+    }
+    pendingSamples_.resize(kept);
+    pendingPitches_.resize(kept);
+}
+
 void SpeakerRenderer::render(std::span<float> out) {
     while (next_ < 0) {
         make();

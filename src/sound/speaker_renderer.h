@@ -24,6 +24,8 @@ public:
     explicit SpeakerRenderer(int sampleRateHz = SAMPLE_RATE_HZ) : synth_(sampleRateHz) {}
 
     void change(SampleToneChange toneChange);
+    // Forgets the changes not yet made that are due after the sample.
+    void dropChangesAfter(std::int64_t sample);
     void render(std::span<float> out);
 
     // The next sample render gives out.

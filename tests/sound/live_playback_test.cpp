@@ -210,12 +210,32 @@ TEST(LivePlayback, StopSilencesAtOnceAndForGood) {
     callback.send(ScheduleOrigin{callback.nowNs()});
     callback.send(ScheduledTone{0, 440});
     callback.renderBlocks(10);
-    callback.send(SoundStop{});
+    callback.send(SoundStop{callback.nowNs()});
     callback.send(ScheduledTone{1000, 440});
     callback.renderBlocks(200);
 
     const std::int64_t open = 10 * BLOCK + SquareWaveSynth::DELAY_SAMPLES;
     const std::vector<SampleToneChange> changes = {{LATENCY, 440}, {open, 0}};
+    EXPECT_EQ(callback.stream,
+              renderedAt(0, changes, static_cast<std::int64_t>(callback.stream.size())));
+}
+
+// A host that runs ahead of the clock hands its changes over early; when the program ends
+// at once (its window closed) those due after the end never sound.
+TEST(LivePlayback, StopDropsTheChangesHandedOverForLaterThanItsTime) {
+    Callback callback;
+    const std::int64_t originNs = callback.nowNs();
+    callback.send(ScheduleOrigin{originNs});
+    callback.send(ScheduledTone{0, 440});
+    callback.send(ScheduledTone{20, 550});
+    callback.send(ScheduledTone{300, 660});
+    callback.renderBlocks(10);
+    callback.send(SoundStop{originNs + 150 * NS_PER_MS});
+    callback.renderBlocks(60);
+
+    const std::int64_t open = 10 * BLOCK + SquareWaveSynth::DELAY_SAMPLES;
+    const std::vector<SampleToneChange> changes = {
+        {LATENCY, 440}, {LATENCY + 20 * SAMPLES_PER_MS, 550}, {open, 0}};
     EXPECT_EQ(callback.stream,
               renderedAt(0, changes, static_cast<std::int64_t>(callback.stream.size())));
 }

@@ -15,16 +15,30 @@ ScreenState RealTimeHost::startupScreen() {
     return blankGreyScreen();
 }
 
+void RealTimeHost::show(const ScreenState& screen) {
+    if (shown_ && looksTheSame(*shown_, screen)) {
+        return;
+    }
+    catchUp();
+    shown_ = screen;
+    draw(screen);
+}
+
+void RealTimeHost::waitUntil(std::int64_t scheduleMs) {
+    owedMs_ = scheduleMs;
+}
+
 void RealTimeHost::collectInput(std::int64_t /*scheduleMs*/, KeyboardQueue& keyboard) {
-    awaitEvents(monotonicNs());
+    catchUp();
     arrived_.deliverTo(keyboard);
 }
 
 std::int64_t RealTimeHost::waitForInput(std::int64_t scheduleMs, KeyboardQueue& keyboard) {
+    catchUp();
     while (arrived_.empty()) {
         awaitEvents(std::nullopt);
     }
-    collectInput(scheduleMs, keyboard);
+    arrived_.deliverTo(keyboard);
     return std::max(scheduleMs, clock_.scheduleMsAt(monotonicNs()));
 }
 
@@ -36,9 +50,36 @@ TimeOfDay RealTimeHost::timeOfDay() {
     return localTimeOfDay();
 }
 
+void RealTimeHost::endAt(std::int64_t scheduleMs) {
+    owedMs_ = std::max(owedMs_.value_or(scheduleMs), scheduleMs);
+    catchUp();
+}
+
 void RealTimeHost::startSchedule() {
     clock_ = ScheduleClock(monotonicNs());
     tellSpeakerOrigin();
+}
+
+void RealTimeHost::catchUp() {
+    if (!owedMs_) {
+        return;
+    }
+    const std::int64_t scheduleMs = *owedMs_;
+    owedMs_.reset();
+    bool slept = false;
+    for (;;) {
+        const std::int64_t nowNs = monotonicNs();
+        const std::int64_t untilNs = deadlineNs(scheduleMs, nowNs);
+        if (nowNs >= untilNs) {
+            break;
+        }
+        awaitEvents(untilNs);
+        slept = true;
+    }
+    // A sleep that ran to its end has seen every event until then.
+    if (!slept) {
+        awaitEvents(monotonicNs());
+    }
 }
 
 std::int64_t RealTimeHost::deadlineNs(std::int64_t scheduleMs, std::int64_t nowNs) {

@@ -21,9 +21,10 @@ constexpr int BLOCKS_AFTER_STOP =
     3 + static_cast<int>(PULSE_LATENCY_MS * SAMPLES_PER_MS) / SdlSpeaker::BLOCK_SAMPLES;
 constexpr auto LONGEST_STOP = std::chrono::milliseconds(250);
 // A silence sent this long ago has been played, latency and device buffer included.
-constexpr auto SILENCE_PLAYED = std::chrono::milliseconds(
-    (LivePlayback::LATENCY_SAMPLES + (BLOCKS_AFTER_STOP + 1) * SdlSpeaker::BLOCK_SAMPLES) /
-    SAMPLES_PER_MS);
+constexpr auto SILENCE_PLAYED =
+    std::chrono::milliseconds((LivePlayback::LATENCY_SAMPLES +
+                               std::int64_t{BLOCKS_AFTER_STOP + 1} * SdlSpeaker::BLOCK_SAMPLES) /
+                              SAMPLES_PER_MS);
 
 std::int64_t steadyNs(std::chrono::steady_clock::time_point time) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
@@ -68,11 +69,13 @@ SdlSpeaker::~SdlSpeaker() {
         return;
     }
     // The usual end: the speaker fell silent well before, so there is no step to play out.
+    const std::int64_t nowNs = steadyNs(std::chrono::steady_clock::now());
     const bool silentAlready =
-        silentSince_ && std::chrono::steady_clock::now() - *silentSince_ >= SILENCE_PLAYED;
+        silentSinceNs_ &&
+        nowNs - *silentSinceNs_ >= std::chrono::nanoseconds(SILENCE_PLAYED).count();
     if (!silentAlready) {
         std::unique_lock lock(mutex_);
-        arrived_.push_back(SoundStop{});
+        arrived_.emplace_back(SoundStop{nowNs});
         blocksSinceStop_ = 0;
         blockDone_.wait_for(lock, LONGEST_STOP,
                             [this] { return blocksSinceStop_ >= BLOCKS_AFTER_STOP; });
@@ -83,14 +86,16 @@ SdlSpeaker::~SdlSpeaker() {
 }
 
 void SdlSpeaker::setScheduleOrigin(std::int64_t scheduleZeroNs) {
+    originNs_ = scheduleZeroNs;
     send(ScheduleOrigin{scheduleZeroNs});
 }
 
 void SdlSpeaker::setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) {
+    // A change may come ahead of its time: when it is due is what counts.
     if (pitchHz == 0) {
-        silentSince_ = std::chrono::steady_clock::now();
+        silentSinceNs_ = originNs_ + scheduleMs * 1'000'000;
     } else {
-        silentSince_.reset();
+        silentSinceNs_.reset();
     }
     send(ScheduledTone{scheduleMs, pitchHz});
 }

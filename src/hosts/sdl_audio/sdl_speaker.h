@@ -49,8 +49,10 @@ private:
     void send(const SpeakerEvent& event);
 
     std::optional<std::string> silentReason_;
-    // When the last change, a silence, was sent; nothing while a tone sounds.
-    std::optional<std::chrono::steady_clock::time_point> silentSince_;
+    // The steady time from which the last change, a silence, was due; nothing while a tone
+    // sounds.
+    std::optional<std::int64_t> silentSinceNs_;
+    std::int64_t originNs_ = 0; // schedule time 0 on the steady clock
     std::uint32_t device_ = 0;
 
     mutable std::mutex mutex_; // guards what both threads touch: the fields below

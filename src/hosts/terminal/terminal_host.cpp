@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 #include <poll.h>
 
-TerminalHost::TerminalHost(SpeakerOutput& speaker)
+TerminalHost::TerminalHost(SpeakerOutput& speaker, const TerminalSettings& settings)
     : RealTimeHost(speaker), modes_(device_.descriptor()),
-      writer_(colorModeFor(std::getenv("COLORTERM")), device_.charset()), size_(device_.size()),
+      writer_(settings.colors, device_.charset()), size_(device_.size()),
       frame_(blankGreyScreen()) {
     startSchedule();
 }
@@ -26,20 +25,9 @@ TerminalHost::~TerminalHost() {
     }
 }
 
-void TerminalHost::show(const ScreenState& screen) {
+void TerminalHost::draw(const ScreenState& screen) {
     frame_ = screen;
     redraw();
-}
-
-void TerminalHost::waitUntil(std::int64_t scheduleMs) {
-    for (;;) {
-        const std::int64_t nowNs = monotonicNs();
-        const std::int64_t untilNs = deadlineNs(scheduleMs, nowNs);
-        if (nowNs >= untilNs) {
-            return;
-        }
-        awaitEvents(untilNs);
-    }
 }
 
 void TerminalHost::awaitEvents(std::optional<std::int64_t> untilNs) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "hosts/common/real_time_host.h"
+#include "hosts/terminal/color_sequences.h"
 #include "hosts/terminal/frame_writer.h"
 #include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/terminal_device.h"
@@ -12,24 +13,27 @@
 #include <cstdint>
 #include <optional>
 
+// What the command line chose for the terminal.
+struct TerminalSettings {
+    ColorMode colors = ColorMode::SixteenColors;
+};
+
 // The console shown in the terminal the program was started from. Keys come from that
-// terminal, delays sleep until their point on the monotonic clock, and the terminal is
+// terminal, waits sleep until their point on the monotonic clock, and the terminal is
 // put back as it was on every way out: destruction, a signal that ends the program,
 // Ctrl-Z (until the shell continues the job), a hang-up.
 class TerminalHost final : public RealTimeHost {
 public:
     // Takes over the controlling terminal; throws NoTerminal when there is none to draw on.
-    explicit TerminalHost(SpeakerOutput& speaker);
+    TerminalHost(SpeakerOutput& speaker, const TerminalSettings& settings);
     // Puts the terminal back; after a Ctrl-C, "^C" follows on the shell's screen, where
     // the terminal's own echo would have put it.
     ~TerminalHost() override;
     TerminalHost(const TerminalHost&) = delete;
     TerminalHost& operator=(const TerminalHost&) = delete;
 
-    void show(const ScreenState& screen) override;
-    void waitUntil(std::int64_t scheduleMs) override;
-
 private:
+    void draw(const ScreenState& screen) override;
     // Sleeps until untilNs on the monotonic clock (without it, until something happens)
     // or until a key or signal arrives, and deals with what arrived.
     void awaitEvents(std::optional<std::int64_t> untilNs) override;

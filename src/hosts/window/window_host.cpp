@@ -106,7 +106,8 @@ constexpr int LOSS_CHECK_MS = 100;
 
 } // namespace
 
-WindowHost::WindowHost(SpeakerOutput& speaker) : RealTimeHost(speaker) {
+WindowHost::WindowHost(SpeakerOutput& speaker, const WindowSettings& settings)
+    : RealTimeHost(speaker) {
     const SignalsBlockedForNewThreads blocked;
     openVideo();
     SDL_DisplayMode display{};
@@ -114,9 +115,10 @@ WindowHost::WindowHost(SpeakerOutput& speaker) : RealTimeHost(speaker) {
     if (SDL_GetDesktopDisplayMode(0, &display) == 0) {
         size = initialWindowSize(display.w, display.h);
     }
-    window_ =
-        SDL_CreateWindow(std::string(GAME_TITLE).c_str(), SDL_WINDOWPOS_CENTERED,
-                         SDL_WINDOWPOS_CENTERED, size.widthPx, size.heightPx, SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow(std::string(GAME_TITLE).c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, size.widthPx, size.heightPx,
+                               SDL_WINDOW_RESIZABLE |
+                                   (settings.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (window_ == nullptr) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         failWith("cannot open a window");
@@ -154,12 +156,7 @@ WindowHost::~WindowHost() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void WindowHost::show(const ScreenState& screen) {
-    if (shown_ && looksTheSame(*shown_, screen)) {
-        return;
-    }
-    shown_ = screen;
-
+void WindowHost::draw(const ScreenState& screen) {
     const RgbImage image = renderScreen(screen);
     // Ignored here and in present(): a picture SDL fails to take or draw leaves the window
     // showing the one before, until the next change or exposure draws it again.
@@ -183,28 +180,22 @@ void WindowHost::present() {
     checkDisplay();
 }
 
-void WindowHost::waitUntil(std::int64_t scheduleMs) {
-    const std::int64_t untilNs = deadlineNs(scheduleMs, monotonicNs());
-    // SDL waits for events in whole milliseconds; the last fraction is slept exactly.
-    for (;;) {
-        const std::int64_t leftNs = untilNs - monotonicNs();
-        if (leftNs < NS_PER_MS) {
-            break;
-        }
-        pumpEvents(static_cast<int>(leftNs / NS_PER_MS));
-    }
-    const timespec deadline = timespecOfNs(untilNs);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
-    }
-    pumpEvents(0);
-}
-
 void WindowHost::awaitEvents(std::optional<std::int64_t> untilNs) {
     if (!untilNs) {
         pumpEvents(-1);
         return;
     }
-    pumpEvents(static_cast<int>(std::max<std::int64_t>(0, *untilNs - monotonicNs()) / NS_PER_MS));
+    // SDL waits for events in whole milliseconds; the last fraction is slept exactly.
+    const std::int64_t leftNs = *untilNs - monotonicNs();
+    if (leftNs >= NS_PER_MS) {
+        pumpEvents(static_cast<int>(leftNs / NS_PER_MS));
+    } else if (leftNs > 0) {
+        const timespec deadline = timespecOfNs(*untilNs);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
+        }
+    } else {
+        pumpEvents(0);
+    }
 }
 
 void WindowHost::pumpEvents(int timeoutMs) {

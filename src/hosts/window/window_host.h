@@ -15,6 +15,11 @@ struct NoWindow : UserError {
     using UserError::UserError;
 };
 
+// What the command line chose for the window.
+struct WindowSettings {
+    bool fullScreen = false; // from the start, as after Alt+Enter
+};
+
 // The display went away under the window (its X server ended).
 struct DisplayClosed : UserError {
     DisplayClosed() : UserError("the display closed") {}
@@ -29,15 +34,13 @@ class WindowHost final : public RealTimeHost {
 public:
     // Opens the window; throws NoWindow when there is no display SDL can show it on. Any
     // call after that throws DisplayClosed once the display has gone.
-    explicit WindowHost(SpeakerOutput& speaker);
+    WindowHost(SpeakerOutput& speaker, const WindowSettings& settings);
     ~WindowHost() override;
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
-    void show(const ScreenState& screen) override;
-    void waitUntil(std::int64_t scheduleMs) override;
-
 private:
+    void draw(const ScreenState& screen) override;
     void awaitEvents(std::optional<std::int64_t> untilNs) override;
     // Handles every event that has arrived, waiting for the first up to timeoutMs.
     void pumpEvents(int timeoutMs);
@@ -50,7 +53,6 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
-    std::optional<ScreenState> shown_; // what the window shows; empty before the first show
     // Where the window stood before it was made to cover the display, while it does.
     std::optional<SDL_Rect> windowedBounds_;
 };

@@ -195,7 +195,7 @@ TEST(IntroInPty, CtrlCIsEchoedOnTheShellsScreenAndTheSoundNoteFitsItsLine) {
     session.type("\x03");
     ASSERT_TRUE(ended(session));
     EXPECT_TRUE(exitedWith(session.endStatus(), 255));
-    const std::string note = "intro: ran without sound (no audio device)";
+    const std::string note = "iron-vanguards: ran without sound (no audio device)";
     session.pumpUntil([&] { return session.screen().text(0, 2, 80).starts_with(note); }, 1s);
     expectTerminalBack(session);
     EmulatedTerminal& screen = session.screen();
@@ -218,7 +218,8 @@ TEST(IntroInPty, WithoutAUsableDisplayTheTerminalTakesOverAfterOneLine) {
     ASSERT_TRUE(ended(session));
     EXPECT_TRUE(exitedWith(session.endStatus(), 255));
     expectTerminalBack(session);
-    EXPECT_EQ(session.screen().text(0, 1, 41), "intro: no window: cannot open the display");
+    EXPECT_EQ(session.screen().text(0, 1, 50),
+              "iron-vanguards: no window: cannot open the display");
     EXPECT_EQ(session.output().find("XDG_RUNTIME_DIR"), std::string::npos);
 }
 
@@ -321,7 +322,7 @@ TEST_P(IntroRefuses, WithOneLineAndExitCodeOne) {
     ASSERT_TRUE(ended(session));
     EXPECT_TRUE(exitedWith(session.endStatus(), 1));
     session.pumpUntil([&] { return session.output().find('\n') != std::string::npos; }, 1s);
-    EXPECT_EQ(session.output(), "intro: " + GetParam().line + "\r\n");
+    EXPECT_EQ(session.output(), "iron-vanguards: " + GetParam().line + "\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -386,7 +387,7 @@ TEST(IntroWithoutTerminal, SaysSoAndExitsWithOne) {
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(exitedWith(status, 1));
-    EXPECT_EQ(message, "intro: no terminal to draw on\n");
+    EXPECT_EQ(message, "iron-vanguards: no terminal to draw on\n");
 }
 
 } // namespace

@@ -185,7 +185,7 @@ TEST_P(WindowAskedFor, WithoutAUsableDisplayOneLineAndExitCodeOne) {
     environment.insert(environment.end(), {"INTRO_FRONTEND=window", "XDG_RUNTIME_DIR"});
     IntroProcess intro(GetParam().display, environment);
     EXPECT_EQ(intro.exitCodeWithin(5000ms), 1);
-    EXPECT_EQ(intro.errors(), "intro: " + GetParam().line + "\n");
+    EXPECT_EQ(intro.errors(), "iron-vanguards: " + GetParam().line + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -221,7 +221,7 @@ TEST_F(IntroInWindow, TheDisplayClosingEndsItWithItsOwnLineAndExitCode) {
                                   500ms);
     xvfb.endServer();
     EXPECT_EQ(intro.exitCodeWithin(3000ms), 3);
-    EXPECT_EQ(intro.errors(), "intro: the display closed\n");
+    EXPECT_EQ(intro.errors(), "iron-vanguards: the display closed\n");
     std::this_thread::sleep_for(200ms);
     const std::vector<std::int16_t> recorded = recording.stop();
 

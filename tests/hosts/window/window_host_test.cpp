@@ -50,6 +50,8 @@ struct WindowHostOnXvfb : testing::Test {
             }
             scheduleMs += 20;
             host.waitUntil(scheduleMs);
+            KeyboardQueue keyboard;
+            host.collectInput(scheduleMs, keyboard);
         }
         return false;
     }
@@ -58,18 +60,22 @@ struct WindowHostOnXvfb : testing::Test {
     OriginRecorder speaker;
 };
 
-TEST_F(WindowHostOnXvfb, WaitsUntilTheScheduleTimeHasComeOnTheSteadyClock) {
-    WindowHost host(speaker);
+// A wait is made up before input is handed over, whichever way the window waits: for
+// events in whole milliseconds, or the last fraction of one.
+TEST_F(WindowHostOnXvfb, HandsOverInputOnlyOnceTheScheduleTimeHasComeOnTheSteadyClock) {
+    WindowHost host(speaker, WindowSettings{});
     ASSERT_TRUE(speaker.originNs);
+    KeyboardQueue keyboard;
     for (const std::int64_t scheduleMs : {0, 1, 80, 81, 300}) {
         host.waitUntil(scheduleMs);
+        host.collectInput(scheduleMs, keyboard);
         // Never early; how late depends on the machine, so no bound is put on that.
         EXPECT_GE(monotonicNs() - *speaker.originNs, scheduleMs * NS_PER_MS) << scheduleMs;
     }
 }
 
 TEST_F(WindowHostOnXvfb, ShowsAScreenWhoseCursorAloneMoved) {
-    WindowHost host(speaker);
+    WindowHost host(speaker, WindowSettings{});
     std::int64_t scheduleMs = 0;
     ScreenState screen;
     screen.cells = filledScreen(' ', 0x07);
@@ -91,7 +97,7 @@ TEST_F(WindowHostOnXvfb, ShowsAScreenWhoseCursorAloneMoved) {
 // Without a window manager no one grants full screen: the window keeps its size, and the
 // picture is laid out for that size, after the first Alt+Enter and after the second.
 TEST_F(WindowHostOnXvfb, AltEnterWithoutAWindowManagerLaysThePictureOutForTheRealSize) {
-    WindowHost host(speaker);
+    WindowHost host(speaker, {});
     std::int64_t scheduleMs = 0;
     ScreenState screen;
     screen.cells = filledScreen(0xDB, 0x1E);
