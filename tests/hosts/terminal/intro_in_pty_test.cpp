@@ -209,9 +209,11 @@ TEST(IntroInPty, CtrlCIsEchoedOnTheShellsScreenAndTheSoundNoteFitsItsLine) {
 // A display named that cannot be reached: one line says why there is no window, and the
 // terminal takes over; the line is on the shell's screen once the terminal is back.
 TEST(IntroInPty, WithoutAUsableDisplayTheTerminalTakesOverAfterOneLine) {
-    PtySession session(
-        INTRO_PATH, {80, 25},
-        {"TERM=xterm", "INTRO_FRONTEND", "DISPLAY=:1999", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"});
+    // SDL's video keeps what it loaded for X11 until the process ends, which the leak
+    // checker would report as the intro's.
+    PtySession session(INTRO_PATH, {80, 25},
+                       {"TERM=xterm", "INTRO_FRONTEND", "DISPLAY=:1999", "WAYLAND_DISPLAY",
+                        "XDG_RUNTIME_DIR", "ASAN_OPTIONS=detect_leaks=0"});
     startOnShell(session);
     ASSERT_TRUE(session.pumpUntil([&] { return showsBox(session, {0, 0}); }, PATIENCE));
     session.type("\x03");
