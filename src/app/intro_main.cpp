@@ -3,7 +3,7 @@
 #include "console/user_error.h"
 #include "driver/run_intro.h"
 #include "front_end.h"
-#include "hosts/sdl_audio/sdl_speaker.h"
+#include "hosts/alsa_audio/alsa_speaker.h"
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/window/window_host.h"
 
@@ -49,8 +49,9 @@ std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker) {
 } // namespace
 
 int main() {
-    // Opened first: a sound device can take a while, and the schedule starts with the host.
-    SdlSpeaker speaker;
+    // The sound device opens beside the front end: the schedule starts with the host, and
+    // the speaker joins it once its stream runs.
+    AlsaSpeaker speaker;
     std::unique_ptr<ConsoleHost> host;
     try {
         host = openHost(speaker);
