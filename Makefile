@@ -34,15 +34,16 @@ test: build
 
 .PHONY: run bench
 
-# The intro in this terminal.
+# The intro as it chooses its front end, or with options: make run ARGS=--terminal
+ARGS ?=
 run: build
-	$(BUILD_DIR)/src/app/intro
+	$(BUILD_DIR)/src/app/iron-vanguards $(ARGS)
 
 # The terminal front end in a pseudo-terminal, then the window front end on an Xvfb of its
 # own, each to the end of the first scroller pass.
 bench: build
-	$(BUILD_DIR)/bench/terminal/intro-terminal-bench $(BUILD_DIR)/src/app/intro
-	$(BUILD_DIR)/bench/window/intro-window-bench $(BUILD_DIR)/src/app/intro
+	$(BUILD_DIR)/bench/terminal/intro-terminal-bench $(BUILD_DIR)/src/app/iron-vanguards
+	$(BUILD_DIR)/bench/window/intro-window-bench $(BUILD_DIR)/src/app/iron-vanguards
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
@@ -66,17 +67,29 @@ sanitize-thread: deps
 		ctest --test-dir $(THREAD_SANITIZE_DIR) -L threaded --output-on-failure \
 		--repeat until-fail:$(TSAN_REPEAT)
 
-# The sound's benchmarks: aliasing of the band-limited square wave against a naive one, and
-# the live path's timing and CPU through SDL's disk audio driver (a 30 s run).
 # The capture tool's peak memory and time for runs of 10^5 to 10^7 ms.
 .PHONY: bench-capture
 bench-capture: build
-	$(BUILD_DIR)/bench/capture/intro-capture-memory $(BUILD_DIR)/tools/capture/intro-capture
+	$(BUILD_DIR)/bench/capture/intro-capture-memory $(BUILD_DIR)/tools/capture/iron-vanguards-capture
 
+# The capture tool's video and terminal recording outputs, each format at its default
+# settings, for the whole show to the end of the first scroller pass.
+.PHONY: bench-video
+bench-video: build
+	$(BUILD_DIR)/bench/video/intro-video-bench $(BUILD_DIR)/tools/capture/iron-vanguards-capture
+
+# The sound's benchmarks: aliasing of the band-limited square wave against a naive one, and
+# the live path's timing and CPU through SDL's disk audio driver (a 30 s run).
 .PHONY: bench-audio
 bench-audio: build
 	$(BUILD_DIR)/bench/audio/audio-aliasing
 	$(BUILD_DIR)/bench/audio/audio-timing
+
+# clang-tidy with the checks of .clang-tidy over the program and its tools, from the build's
+# compile commands (the build makes the headers it generates); any finding fails.
+.PHONY: tidy
+tidy: build
+	run-clang-tidy -p $(BUILD_DIR) -quiet -j $(JOBS) '$(CURDIR)/(src|tools)/.*\.cpp$$'
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -3,7 +3,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -eu
 
-packages="cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-dev pkg-config"
+packages="cmake ninja-build g++ clang clang-format clang-tidy libclang-rt-14-dev libgtest-dev pkg-config"
 # The screen renderer: PNG output, and the console font its glyph table is made from.
 packages="$packages libpng-dev zlib1g-dev console-data"
 # Live sound.
@@ -16,6 +16,9 @@ packages="$packages libncurses-dev"
 packages="$packages libvterm-dev"
 # The window front end's tests: a virtual X display, keys sent to it, and Xlib to look.
 packages="$packages xvfb xdotool libx11-dev"
+# The video export: FFmpeg's libraries, with the encoders of x264, libvpx and Opus that
+# Debian builds them with.
+packages="$packages libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev"
 
 missing=""
 for package in $packages; do

@@ -1,27 +1,31 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "build_info.h"
+#include "command_line.h"
 #include "console/program_exit.h"
 #include "console/user_error.h"
 #include "driver/run_intro.h"
+#include "exit_codes.h"
 #include "front_end.h"
 #include "hosts/alsa_audio/alsa_speaker.h"
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/window/window_host.h"
+#include "sound/muted_speaker.h"
 
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 namespace {
-
-// Nothing to show the intro on, or a front end asked for that cannot be had.
-constexpr int EXIT_NO_FRONT_END = 1;
 
 struct NoFrontEnd : UserError {
     using UserError::UserError;
 };
 
-std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker) {
-    const FrontEndChoice choice = frontEndChoice(std::getenv(FRONT_END_VARIABLE));
+std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker, const IntroOptions& options) {
+    const FrontEndChoice choice = options.frontEnd
+                                      ? FrontEndChoice{options.frontEnd, std::nullopt}
+                                      : frontEndChoice(std::getenv(FRONT_END_VARIABLE));
     if (choice.error) {
         throw NoFrontEnd(*choice.error);
     }
@@ -30,7 +34,7 @@ std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker) {
         if (choice.forced == FrontEnd::Window ||
             displayAtHand(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
             try {
-                return std::make_unique<WindowHost>(speaker);
+                return std::make_unique<WindowHost>(speaker, WindowSettings{options.fullScreen});
             } catch (const NoWindow& error) {
                 if (choice.forced == FrontEnd::Window) {
                     throw NoFrontEnd(error.what());
@@ -39,8 +43,10 @@ std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker) {
             }
         }
     }
+    const ColorMode colors =
+        options.colors.value_or(colorModeFor(std::getenv("COLORTERM"), std::getenv("TERM")));
     try {
-        return std::make_unique<TerminalHost>(speaker);
+        return std::make_unique<TerminalHost>(speaker, TerminalSettings{colors});
     } catch (const NoTerminal& error) {
         throw NoFrontEnd(noWindow.empty() ? error.what() : noWindow + ", and " + error.what());
     }
@@ -48,27 +54,47 @@ std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker) {
 
 } // namespace
 
-int main() {
-    // The sound device opens beside the front end: the schedule starts with the host, and
-    // the speaker joins it once its stream runs.
-    AlsaSpeaker speaker;
+int main(int argc, char** argv) {
+    IntroOptions options;
+    try {
+        const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+        options = parseCommandLine(arguments);
+    } catch (const CommandLineError& error) {
+        std::cerr << INTRO_PROGRAM << ": " << error.what() << '\n' << tryHelpLine() << '\n';
+        return EXIT_USAGE;
+    }
+    if (options.help) {
+        std::cout << introHelp();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << INTRO_PROGRAM << ' ' << INTRO_VERSION << '\n' << LICENCE_NOTE;
+        return 0;
+    }
+
+    // The sound device opens beside the front end, on the speaker's own thread: the
+    // schedule starts with the host, and the speaker joins it once its stream runs.
+    std::optional<AlsaSpeaker> liveSpeaker;
+    MutedSpeaker mutedSpeaker;
+    SpeakerOutput& speaker =
+        options.mute ? static_cast<SpeakerOutput&>(mutedSpeaker) : liveSpeaker.emplace();
     std::unique_ptr<ConsoleHost> host;
     try {
-        host = openHost(speaker);
+        host = openHost(speaker, options);
     } catch (const NoFrontEnd& error) {
-        std::cerr << "intro: " << error.what() << '\n';
+        std::cerr << INTRO_PROGRAM << ": " << error.what() << '\n';
         return EXIT_NO_FRONT_END;
     }
     int exitCode = 0;
     try {
-        runIntro(*host);
+        runIntro(*host, options.picture);
     } catch (const ProgramExit& exit) {
         exitCode = exit.code;
     }
     // The host puts its screen back before anything more is said.
     host.reset();
-    if (const auto note = speaker.silentNote()) {
-        std::cerr << "intro: " << *note << '\n';
+    if (const auto note = liveSpeaker ? liveSpeaker->silentNote() : std::nullopt) {
+        std::cerr << INTRO_PROGRAM << ": " << *note << '\n';
     }
     return exitCode;
 }

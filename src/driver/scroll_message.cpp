@@ -49,7 +49,7 @@ void scrollMessage(TextConsole& console, TuneState& tune) {
     // Full window.
     for (std::int16_t i = 1; i <= FULL_WINDOW_FRAMES; ++i) {
         console.gotoXY(WINDOW_FIRST_COLUMN, SCROLL_ROW);
-        for (std::int16_t k = i + 1; k <= i + WINDOW_CELLS; ++k) {
+        for (auto k = static_cast<std::int16_t>(i + 1); k <= i + WINDOW_CELLS; ++k) {
             console.writeChar(at(k));
         }
         tuneTick(console, tune);
@@ -67,7 +67,7 @@ void scrollMessage(TextConsole& console, TuneState& tune) {
     // Exit to the left, followed by blanks.
     for (std::int16_t i = 1; i <= WINDOW_CELLS; ++i) {
         console.gotoXY(WINDOW_FIRST_COLUMN, SCROLL_ROW);
-        for (std::int16_t k = n - EXIT_START_BEFORE_END; k <= n - 1; ++k) {
+        for (auto k = static_cast<std::int16_t>(n - EXIT_START_BEFORE_END); k <= n - 1; ++k) {
             if (i + k <= n - 1) {
                 const std::uint8_t character = at(i + k);
                 if (character >= 32 && character <= HIGHEST_EXIT_CHARACTER) {
@@ -75,7 +75,7 @@ void scrollMessage(TextConsole& console, TuneState& tune) {
                 }
             }
         }
-        for (std::int16_t j = WINDOW_CELLS - i; j <= WINDOW_CELLS; ++j) {
+        for (auto j = static_cast<std::int16_t>(WINDOW_CELLS - i); j <= WINDOW_CELLS; ++j) {
             console.writeChar(' ');
         }
         tuneTick(console, tune);

@@ -28,7 +28,8 @@ void spiralFill(TextConsole& console) {
     do {
         // The top side starts wherever the last write left the cursor: the end of the
         // previous ring's left side, or for the first ring the edge wipe's last column.
-        for (std::int16_t count = 1; count <= right - left + 1; ++count) {
+        const auto topWidth = static_cast<std::int16_t>(right - left + 1);
+        for (std::int16_t count = 1; count <= topWidth; ++count) {
             console.writeChar(BLANK);
         }
         for (std::int16_t row = top; row <= bottom; ++row) {

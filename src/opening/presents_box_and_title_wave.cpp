@@ -82,8 +82,8 @@ void drawTitleFrame(TextConsole& console, const WaveState& wave) {
     }
     // Set even when no column is incoming: TextAttr ends every frame in this colour.
     console.setTextColor(static_cast<std::uint8_t>(wave.incomingColour));
-    for (std::int16_t column = static_cast<std::int16_t>(wave.edge + 1);
-         column <= TITLE_LAST_COLUMN; ++column) {
+    for (auto column = static_cast<std::int16_t>(wave.edge + 1); column <= TITLE_LAST_COLUMN;
+         ++column) {
         writeTitleCharacter(column);
     }
 }

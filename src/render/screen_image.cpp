@@ -42,7 +42,7 @@ RgbImage renderScreen(const ScreenMemory& memory, std::optional<CursorCell> visi
                     cursorHere && scanLine >= CURSOR_FIRST_LINE && scanLine <= CURSOR_LAST_LINE;
                 const unsigned pixels = cursorLine ? 0x1FF : cellLinePixels(character, scanLine);
                 const int yPx = (row - 1) * CELL_HEIGHT_PX + scanLine;
-                const auto leftPx = static_cast<std::size_t>((column - 1) * CELL_WIDTH_PX);
+                const auto leftPx = static_cast<std::size_t>(column - 1) * CELL_WIDTH_PX;
                 std::uint8_t* out = image.rgb.data() +
                                     (static_cast<std::size_t>(yPx) * SCREEN_WIDTH_PX + leftPx) * 3;
                 for (int xPx = 0; xPx < CELL_WIDTH_PX; ++xPx) {

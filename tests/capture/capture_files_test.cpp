@@ -14,8 +14,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -74,7 +76,8 @@ struct CaptureFiles : ::testing::Test {
 // The one line of an error, naming the file and why.
 void expectOneErrorLine(const ToolRun& run, const std::string& start, const std::string& reason) {
     EXPECT_TRUE(run.exitedWith(2)) << run.errors;
-    EXPECT_EQ(run.errors.rfind("intro-capture: cannot write " + start + ": ", 0), 0u) << run.errors;
+    EXPECT_EQ(run.errors.rfind("iron-vanguards-capture: cannot write " + start + ": ", 0), 0u)
+        << run.errors;
     EXPECT_NE(run.errors.find(reason), std::string::npos) << run.errors;
     EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
 }
@@ -124,6 +127,32 @@ TEST_F(CaptureFiles, AFifoGetsTheWholeContentAndStaysOne) {
     ASSERT_TRUE(run.exitedWith(0)) << run.errors;
     EXPECT_EQ(received.size(), DUMP_BYTES);
     EXPECT_TRUE(fs::is_fifo(directory / "fifo"));
+}
+
+TEST_F(CaptureFiles, ASocketIsConnectedToAndGetsTheWholeContent) {
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = path("socket");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    // The dump fits in the connection's buffer: it is taken after the tool has ended.
+    const ToolRun run = runTool({"--until", "200", "--dump-at", "100:" + socketPath});
+    std::string received;
+    const int connection = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
+    std::array<char, 8192> buffer{};
+    ssize_t count = 0;
+    while (connection >= 0 && (count = read(connection, buffer.data(), buffer.size())) > 0) {
+        received.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+    close(connection);
+    close(listener);
+    ASSERT_TRUE(run.exitedWith(0)) << run.errors;
+    EXPECT_EQ(received.size(), DUMP_BYTES);
+    EXPECT_TRUE(fs::is_socket(directory / "socket"));
 }
 
 TEST_F(CaptureFiles, OwnStandardOutputGetsTheContentBeforeTheLastLine) {

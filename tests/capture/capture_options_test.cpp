@@ -59,11 +59,13 @@ TEST(CaptureOptions, RefusesBadCommandLinesWithOneLineThatSaysWhy) {
         const std::string message = errorOf(c.arguments);
         EXPECT_NE(message.find(c.reason), std::string::npos) << message;
         // The tool's name is the entry's to put before it.
-        EXPECT_NE(message.rfind("intro-capture: ", 0), 0u) << message;
+        EXPECT_NE(message.rfind("iron-vanguards-capture: ", 0), 0u) << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     }
 }
 
-TEST(CaptureOptions, HelpNeedsNothingElse) {
+TEST(CaptureOptions, HelpAndVersionNeedNothingElse) {
     EXPECT_TRUE(parseCaptureOptions({"--help"}).help);
+    EXPECT_TRUE(parseCaptureOptions({"--version"}).version);
+    EXPECT_TRUE(parseCaptureOptions({"--version", "--bogus"}).version);
 }

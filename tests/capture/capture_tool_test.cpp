@@ -102,7 +102,7 @@ TEST_F(CaptureTool, ErrorsExitWithCodeTwoAndLeaveNoFileBehind) {
     for (const std::string& arguments : cases) {
         const ToolRun run = runTool(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments;
-        EXPECT_EQ(run.output.rfind("intro-capture: ", 0), 0u) << run.output;
+        EXPECT_EQ(run.output.rfind("iron-vanguards-capture: ", 0), 0u) << run.output;
         EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
         EXPECT_TRUE(files().empty()) << arguments;
     }

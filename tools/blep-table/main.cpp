@@ -3,6 +3,7 @@
 // made: computed when the program started, it was most of the processor time of its start.
 #include "sound/blep_design.h"
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -23,9 +24,9 @@ int main(int argc, char** argv) {
         text << "    {";
         for (std::size_t j = 0; j < row.size(); ++j) {
             // Hexadecimal floating point: each value exactly as computed.
-            char value[32];
-            std::snprintf(value, sizeof value, "%a", static_cast<double>(row[j]));
-            text << (j == 0 ? "" : ", ") << value << 'f';
+            std::array<char, 32> value{};
+            std::snprintf(value.data(), value.size(), "%a", static_cast<double>(row[j]));
+            text << (j == 0 ? "" : ", ") << value.data() << 'f';
         }
         text << "},\n";
     }

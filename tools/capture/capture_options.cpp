@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "capture_options.h"
 
+#include "build_info.h"
+
+#include <algorithm>
 #include <charconv>
 
-const char* const CAPTURE_USAGE =
-    R"(Usage: intro-capture [OPTION]...
+std::string captureUsage() {
+    return "Usage: " + std::string(CAPTURE_PROGRAM) + R"( [OPTION]...
 Runs the whole intro on a headless console in virtual time and writes what it saw.
 Times are milliseconds of the program's schedule, counted from its start.
 
@@ -23,7 +26,17 @@ Times are milliseconds of the program's schedule, counted from its start.
   --picture 1|2         show this picture instead of the randomly chosen one
   --wav FILE            the run's sound from its start to its end (or to --until),
                         48 kHz mono 16-bit PCM
-  --help                show this help
+  --video FILE          the run as a video with its sound, the format by the file's
+                        ending: .mp4 (H.264 and AAC), .webm (VP9 and Opus), .mkv
+                        (lossless FFV1 in RGB and FLAC, each screen at its own
+                        millisecond) or .gif (the 16 VGA colours, no sound)
+  --fps N               the video's frames a second (default 60; a GIF's 50, at most
+                        50); for .mkv, a fixed rate instead of each screen's time
+  --scale N             each screen pixel N x N video pixels, 1..8 (default 2)
+  --cast FILE           the run as an asciicast v2 terminal recording, 80 x 25 in
+                        24-bit colour, one event for each screen at its time
+  --help                show this help and exit
+  --version             show the version and exit
 
 The files are written all or none: each appears whole once the run has ended, and
 when one cannot be written none is left and a file that was there before keeps what
@@ -35,13 +48,19 @@ that ends the tool (Ctrl-C, SIGTERM) removes the files it was writing.
 
 The last line of standard output is "exit CODE at MS" when the program ended, or
 "stopped at MS" when --until stopped it.
-Exit status: 0 when the capture was written, 1 when the run itself failed, 2 for a bad
-command line or a file that cannot be written (found before the run where it can be).
+
+Exit status:
+  0    the capture was written
+  1    the run itself failed
+  2    the command line is wrong, or a file cannot be written (found before the run
+       where it can be)
 )";
+}
 
 namespace {
 
 constexpr std::int64_t LONGEST_RUN_MS = 1'000'000'000'000;
+constexpr std::int64_t LARGEST_SCALE = 8;
 
 std::int64_t parseNumber(const std::string& text, std::int64_t highest, const std::string& what) {
     std::int64_t value = 0;
@@ -87,6 +106,30 @@ TimedFile parseTimedFile(const std::string& text, const std::string& option) {
     return TimedFile{parseTime(text.substr(0, colon), option), text.substr(colon + 1)};
 }
 
+bool given(const std::vector<std::string>& arguments, const std::string& option) {
+    return std::find(arguments.begin(), arguments.end(), option) != arguments.end();
+}
+
+void checkVideoSettings(const CaptureOptions& options, const std::vector<std::string>& arguments) {
+    if (!options.videoPath) {
+        for (const char* option : {"--fps", "--scale"}) {
+            if (given(arguments, option)) {
+                throw UsageError{std::string(option) + " goes with --video"};
+            }
+        }
+        return;
+    }
+    const VideoFormat& format = *options.videoFormat;
+    if (options.video.fps && (*options.video.fps < 1 || *options.video.fps > format.highestFps)) {
+        throw UsageError{std::string("--fps for a ") + format.extension + " file is from 1 to " +
+                         std::to_string(format.highestFps) + ", not " +
+                         std::to_string(*options.video.fps)};
+    }
+    if (options.video.scale < 1) {
+        throw UsageError{"--scale is from 1 to " + std::to_string(LARGEST_SCALE) + ", not 0"};
+    }
+}
+
 } // namespace
 
 CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
@@ -95,6 +138,10 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
         const std::string& option = arguments[index];
         if (option == "--help") {
             options.help = true;
+            return options;
+        }
+        if (option == "--version") {
+            options.version = true;
             return options;
         }
         const auto value = [&]() -> const std::string& {
@@ -127,10 +174,25 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
             options.picture = picture[0] - '0';
         } else if (option == "--wav") {
             options.wavPath = value();
+        } else if (option == "--video") {
+            options.videoPath = value();
+            options.videoFormat = videoFormatFor(*options.videoPath);
+            if (!options.videoFormat) {
+                throw UsageError{std::string("--video takes a file ending ") + VIDEO_EXTENSIONS +
+                                 ", not '" + *options.videoPath + "'"};
+            }
+        } else if (option == "--fps") {
+            options.video.fps = static_cast<int>(parseNumber(value(), 1'000, "--fps"));
+        } else if (option == "--scale") {
+            options.video.scale = static_cast<int>(parseNumber(value(), LARGEST_SCALE, "--scale"));
+        } else if (option == "--cast") {
+            options.castPath = value();
         } else {
-            throw UsageError{"unknown option '" + option + "' (see intro-capture --help)"};
+            throw UsageError{"unknown option '" + option + "' (see " +
+                             std::string(CAPTURE_PROGRAM) + " --help)"};
         }
     }
+    checkVideoSettings(options, arguments);
     if (!options.untilMs && options.keyAtMs.empty() && options.breakAtMs.empty()) {
         throw UsageError{"the intro runs until a key is pressed; give --key-at, "
                          "--break-at or --until"};

@@ -3,6 +3,8 @@
 
 #include "console/console_host.h"
 #include "console/user_error.h"
+#include "video/video_encoder.h"
+#include "video/video_format.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,7 +27,12 @@ struct CaptureOptions {
     std::vector<TimedFile> pngs;
     std::optional<int> picture; // the random choice when absent
     std::optional<std::string> wavPath;
+    std::optional<std::string> videoPath;
+    std::optional<VideoFormat> videoFormat; // the format videoPath's ending names
+    VideoSettings video;
+    std::optional<std::string> castPath;
     bool help = false;
+    bool version = false;
 };
 
 // A command line the tool cannot run, with the one line that says why.
@@ -36,4 +43,5 @@ struct UsageError : UserError {
 // Reads the arguments after the program name; throws UsageError.
 CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments);
 
-extern const char* const CAPTURE_USAGE;
+// What --help prints.
+std::string captureUsage();

@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "build_info.h"
 #include "capture_files.h"
 #include "capture_options.h"
 #include "capture_run.h"
+#include "cast_output.h"
+#include "console/startup_screen.h"
 #include "hosts/common/local_time.h"
 #include "partial_files.h"
 #include "screen_at_time.h"
 #include "screen_png.h"
 #include "tones_output.h"
+#include "video_output.h"
 #include "wav_output.h"
 
 #include <exception>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -62,6 +67,19 @@ void openOutputs(const CaptureOptions& options, const CaptureRequest& request, O
         into.outputs.push_back(std::make_unique<WavOutput>(
             into.files.open("--wav", *options.wavPath), earliestEndMs(request)));
     }
+    if (options.videoPath) {
+        const std::int64_t earliestMs = earliestEndMs(request);
+        const std::optional<std::int64_t> expectedMs =
+            earliestMs < std::numeric_limits<std::int64_t>::max() ? std::optional(earliestMs)
+                                                                  : std::nullopt;
+        into.outputs.push_back(std::make_unique<VideoOutput>(
+            into.files.open("--video", *options.videoPath), *options.videoFormat, options.video,
+            blankGreyScreen(), expectedMs));
+    }
+    if (options.castPath) {
+        into.outputs.push_back(
+            std::make_unique<CastOutput>(into.files.open("--cast", *options.castPath)));
+    }
 }
 
 } // namespace
@@ -71,11 +89,15 @@ int main(int argc, char** argv) {
     try {
         options = parseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& error) {
-        std::cerr << "intro-capture: " << error.what() << '\n';
+        std::cerr << CAPTURE_PROGRAM << ": " << error.what() << '\n';
         return EXIT_USAGE;
     }
     if (options.help) {
-        std::cout << CAPTURE_USAGE;
+        std::cout << captureUsage();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << CAPTURE_PROGRAM << ' ' << INTRO_VERSION << '\n' << LICENCE_NOTE;
         return 0;
     }
 
@@ -95,11 +117,11 @@ int main(int argc, char** argv) {
         }
         outputs.files.place();
     } catch (const UserError& error) {
-        std::cerr << "intro-capture: " << error.what() << '\n';
+        std::cerr << CAPTURE_PROGRAM << ": " << error.what() << '\n';
         return EXIT_USAGE;
     } catch (const std::exception& error) {
         // The run itself failed, by a fault of the tool or for want of memory.
-        std::cerr << "intro-capture: " << error.what() << '\n';
+        std::cerr << CAPTURE_PROGRAM << ": " << error.what() << '\n';
         return EXIT_RUN_FAILED;
     }
 

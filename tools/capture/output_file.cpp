@@ -81,7 +81,13 @@ FollowedPath followLinks(std::string path) {
             return {path, std::nullopt, errno};
         }
         const std::string linked(target.data(), static_cast<std::size_t>(length));
-        path = linked.starts_with('/') ? linked : directoryOf(path) + "/" + linked;
+        if (linked.starts_with('/')) {
+            path = linked;
+        } else {
+            path = directoryOf(path);
+            path += '/';
+            path += linked;
+        }
     }
     return {path, std::nullopt, ELOOP};
 }

@@ -51,6 +51,9 @@ public:
     void write(std::span<const std::uint8_t> bytes);
     void write(std::string_view text);
     void seek(std::uint64_t offset);
+    // The file the content goes into during the run: a regular file open for reading and
+    // writing, for a writer that seeks and reads back what it wrote (the MP4 muxer does).
+    int descriptor() const { return staging_; }
 
     // Putting in place, in the steps CaptureFiles takes for all of a run's files:
     // settle writes the whole content where it goes (for a file it replaces, to the disk

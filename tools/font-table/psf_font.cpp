@@ -4,12 +4,13 @@
 #include "console/user_error.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 #include <zlib.h>
 
 namespace {
 
-constexpr unsigned char PSF1_MAGIC[2] = {0x36, 0x04};
+constexpr std::array<unsigned char, 2> PSF1_MAGIC = {0x36, 0x04};
 constexpr unsigned PSF1_MODE_512 = 0x01;
 constexpr std::size_t PSF1_HEADER_BYTES = 4;
 
@@ -19,10 +20,10 @@ std::vector<unsigned char> readWholeFile(const std::string& path) {
         throw UserError(path + ": cannot be read");
     }
     std::vector<unsigned char> bytes;
-    unsigned char buffer[8192];
+    std::array<unsigned char, 8192> buffer{};
     int count = 0;
-    while ((count = gzread(file, buffer, sizeof buffer)) > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + count);
+    while ((count = gzread(file, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
+        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + count);
     }
     gzclose(file);
     if (count < 0) {

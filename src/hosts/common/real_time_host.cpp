@@ -69,11 +69,7 @@ void RealTimeHost::catchUp() {
     bool slept = false;
     for (;;) {
         const std::int64_t nowNs = monotonicNs();
-        const std::int64_t untilNs = clock_.deadlineNs(scheduleMs, nowNs);
-        // When the schedule starts again after a stall, the speaker learns its new origin.
-        if (clock_.originNs() != speakerOriginNs_) {
-            tellSpeakerOrigin();
-        }
+        const std::int64_t untilNs = deadlineNs(scheduleMs, nowNs);
         if (nowNs >= untilNs) {
             break;
         }
@@ -84,6 +80,14 @@ void RealTimeHost::catchUp() {
     if (!slept) {
         awaitEvents(monotonicNs());
     }
+}
+
+std::int64_t RealTimeHost::deadlineNs(std::int64_t scheduleMs, std::int64_t nowNs) {
+    const std::int64_t deadline = clock_.deadlineNs(scheduleMs, nowNs);
+    if (clock_.originNs() != speakerOriginNs_) {
+        tellSpeakerOrigin();
+    }
+    return deadline;
 }
 
 void RealTimeHost::tellSpeakerOrigin() {

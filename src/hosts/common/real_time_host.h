@@ -41,6 +41,9 @@ protected:
 
     // Schedule time 0 is now; called once the host is ready to show the program.
     void startSchedule();
+    // The steady clock's time at which the schedule reaches scheduleMs (see ScheduleClock);
+    // when the schedule starts again after a stall, the speaker learns its new origin.
+    std::int64_t deadlineNs(std::int64_t scheduleMs, std::int64_t nowNs);
     void keyArrived(const ConsoleKey& key) { arrived_.push(key); }
 
 private:

@@ -29,3 +29,11 @@ constexpr std::uint8_t functionKey(int number) {
 }
 static_assert(functionKey(10) == 0x44 && functionKey(12) == F12);
 } // namespace scan_code
+
+// The characters the PC's keys type where a terminal or a window reports the key itself.
+namespace key_character {
+inline constexpr std::uint8_t BACKSPACE = 0x08;
+inline constexpr std::uint8_t TAB = 0x09;
+inline constexpr std::uint8_t ENTER = 0x0D;
+inline constexpr std::uint8_t ESCAPE = 0x1B;
+} // namespace key_character

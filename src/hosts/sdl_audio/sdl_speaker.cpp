@@ -19,9 +19,10 @@ constexpr auto LONGEST_STOP = std::chrono::milliseconds(250);
 constexpr const char* PULSE_LATENCY_VARIABLE = "PULSE_LATENCY_MSEC";
 constexpr const char* PULSE_LATENCY_MS = "30";
 // A silence sent this long ago has been played, latency and device buffer included.
-constexpr auto SILENCE_PLAYED = std::chrono::milliseconds(
-    (LivePlayback::LATENCY_SAMPLES + (BLOCKS_AFTER_STOP + 1) * SdlSpeaker::BLOCK_SAMPLES) /
-    SAMPLES_PER_MS);
+constexpr auto SILENCE_PLAYED =
+    std::chrono::milliseconds((LivePlayback::LATENCY_SAMPLES +
+                               std::int64_t{BLOCKS_AFTER_STOP + 1} * SdlSpeaker::BLOCK_SAMPLES) /
+                              SAMPLES_PER_MS);
 
 std::int64_t steadyNs(std::chrono::steady_clock::time_point time) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
@@ -72,7 +73,7 @@ SdlSpeaker::~SdlSpeaker() {
         nowNs - *silentSinceNs_ >= std::chrono::nanoseconds(SILENCE_PLAYED).count();
     if (!silentAlready) {
         std::unique_lock lock(mutex_);
-        arrived_.push_back(SoundStop{nowNs});
+        arrived_.emplace_back(SoundStop{nowNs});
         blocksSinceStop_ = 0;
         blockDone_.wait_for(lock, LONGEST_STOP,
                             [this] { return blocksSinceStop_ >= BLOCKS_AFTER_STOP; });

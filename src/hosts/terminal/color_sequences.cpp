@@ -24,9 +24,17 @@ std::string rgbParameter(int selector, const RgbColor& color) {
            std::to_string(color.green) + ';' + std::to_string(color.blue);
 }
 
+std::string paletteParameter(int selector, int color) {
+    return std::to_string(selector) + ";5;" +
+           std::to_string(VGA_TO_256[static_cast<std::size_t>(color)]);
+}
+
 std::string foregroundParameter(int color, ColorMode mode) {
     if (mode == ColorMode::TrueColor) {
         return rgbParameter(38, VGA_PALETTE[static_cast<std::size_t>(color)]);
+    }
+    if (mode == ColorMode::Palette256) {
+        return paletteParameter(38, color);
     }
     // The bright half is the aixterm range 90-97, not bold, which some terminals draw
     // in a heavier font.
@@ -38,15 +46,22 @@ std::string backgroundParameter(int color, ColorMode mode) {
     if (mode == ColorMode::TrueColor) {
         return rgbParameter(48, VGA_PALETTE[static_cast<std::size_t>(color)]);
     }
+    if (mode == ColorMode::Palette256) {
+        return paletteParameter(48, color);
+    }
     return std::to_string(40 + VGA_TO_ANSI[static_cast<std::size_t>(color)]);
 }
 
 } // namespace
 
-ColorMode colorModeFor(const char* colorterm) {
-    const std::string_view value = colorterm == nullptr ? "" : colorterm;
-    return value == "truecolor" || value == "24bit" ? ColorMode::TrueColor
-                                                    : ColorMode::SixteenColors;
+ColorMode colorModeFor(const char* colorterm, const char* term) {
+    const std::string_view colors = colorterm == nullptr ? "" : colorterm;
+    if (colors == "truecolor" || colors == "24bit") {
+        return ColorMode::TrueColor;
+    }
+    const std::string_view terminal = term == nullptr ? "" : term;
+    return terminal.find("256color") != std::string_view::npos ? ColorMode::Palette256
+                                                               : ColorMode::SixteenColors;
 }
 
 std::string penChange(std::optional<std::uint8_t> from, std::uint8_t to, ColorMode mode) {

@@ -4,6 +4,7 @@
 #include "console/cp437.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -53,7 +54,8 @@ std::string verticalMove(int from, int to) {
 }
 
 std::u32string widened(std::string_view ascii) {
-    return std::u32string(ascii.begin(), ascii.end());
+    std::u32string wide(ascii.begin(), ascii.end());
+    return wide;
 }
 
 std::u32string noticeLine(std::string_view prefix, TerminalSize size, std::string_view suffix,
@@ -126,14 +128,14 @@ std::string FrameWriter::drawNotice() {
     out += CLEAR_SCREEN;
     pen_.reset();
     const char32_t times = charset_.canShow(U'×') ? U'×' : U'x';
-    const std::u32string lines[] = {
+    const std::array<std::u32string, 2> lines = {
         noticeLine("This terminal is ", size_, ".", times),
         noticeLine("The intro needs ", {SCREEN_COLUMNS, SCREEN_ROWS}, " or more.", times),
     };
     const int lineCount = static_cast<int>(std::size(lines));
     const int top = std::max(0, (size_.rows - lineCount) / 2);
     for (int index = 0; index < lineCount && top + index < size_.rows; ++index) {
-        const std::u32string& line = lines[index];
+        const std::u32string& line = lines[static_cast<std::size_t>(index)];
         const int width = std::min(static_cast<int>(line.size()), size_.columns);
         out += absoluteMove((size_.columns - width) / 2, top + index);
         for (int at = 0; at < width; ++at) {

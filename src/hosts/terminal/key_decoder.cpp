@@ -13,8 +13,6 @@ constexpr char ESC = '\x1b';
 constexpr std::uint8_t CTRL_C = 0x03;
 constexpr std::uint8_t CTRL_Z = 0x1A;
 constexpr std::uint8_t DEL = 0x7F;
-constexpr std::uint8_t BACKSPACE = 0x08;
-constexpr std::uint8_t ENTER = 0x0D;
 constexpr std::uint8_t UNKNOWN_CHARACTER = '?';
 // No key sends a longer sequence; a longer one is noise and is dropped.
 constexpr std::size_t LONGEST_SEQUENCE = 32;
@@ -149,7 +147,7 @@ void KeyDecoder::flush(std::vector<TerminalKey>& keys) {
     while (holding()) {
         if (held_[0] == ESC) {
             // What follows the Escape was typed after it.
-            keys.push_back(character(static_cast<std::uint8_t>(ESC)));
+            keys.push_back(character(key_character::ESCAPE));
             held_.erase(0, 1);
         } else {
             held_.clear(); // an unfinished UTF-8 character
@@ -191,7 +189,7 @@ bool KeyDecoder::decodeEscape(std::vector<TerminalKey>& keys) {
         return decodeSs3(keys);
     }
     // Escape and then another key (Alt held down sends them so).
-    keys.push_back(character(static_cast<std::uint8_t>(ESC)));
+    keys.push_back(character(key_character::ESCAPE));
     held_.erase(0, 1);
     return true;
 }
@@ -240,7 +238,7 @@ bool KeyDecoder::decodeSs3(std::vector<TerminalKey>& keys) {
         return false;
     }
     if (held_[2] == 'M') {
-        keys.push_back(character(ENTER));
+        keys.push_back(character(key_character::ENTER));
     } else if (const std::uint8_t scanCode = letterKey(held_[2]); scanCode != 0) {
         keys.push_back(extended(scanCode));
     }
@@ -266,14 +264,14 @@ void KeyDecoder::decodeSingleByte(std::vector<TerminalKey>& keys) {
     held_.erase(0, 1);
     switch (byte) {
     case CTRL_C:
-        keys.push_back(ConsoleKey::ctrlBreak());
+        keys.emplace_back(ConsoleKey::ctrlBreak());
         break;
     case CTRL_Z:
-        keys.push_back(SuspendKey{});
+        keys.emplace_back(SuspendKey{});
         break;
     case DEL:
         // Terminals send DEL for the Backspace key; the PC's Backspace is 8.
-        keys.push_back(character(BACKSPACE));
+        keys.push_back(character(key_character::BACKSPACE));
         break;
     case 0:
         // Ctrl-@ (and Ctrl-Space): on the PC an extended key of its own.

@@ -5,9 +5,11 @@
 #include "hosts/common/utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <iconv.h>
 #include <langinfo.h>
+// NOLINTNEXTLINE(modernize-deprecated-headers): newlocale and locale_t are POSIX, only here
 #include <locale.h>
 
 namespace {
@@ -27,14 +29,14 @@ bool isUtf8(std::string name) {
 std::optional<char> singleByte(iconv_t converter, char32_t character) {
     std::string utf8;
     appendUtf8(utf8, character);
-    char out[8];
+    std::array<char, 8> out{};
     char* in = utf8.data();
     std::size_t inLeft = utf8.size();
-    char* outAt = out;
-    std::size_t outLeft = sizeof out;
+    char* outAt = out.data();
+    std::size_t outLeft = out.size();
     static_cast<void>(iconv(converter, nullptr, nullptr, nullptr, nullptr));
     if (iconv(converter, &in, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1) ||
-        outAt - out != 1) {
+        outAt - out.data() != 1) {
         return std::nullopt;
     }
     return out[0];
@@ -44,7 +46,7 @@ std::optional<char> singleByte(iconv_t converter, char32_t character) {
 
 std::string localeCodeset(const std::string& localeName) {
     if (localeName.empty() || localeName == "C" || localeName == "POSIX") {
-        return std::string();
+        return {};
     }
     if (const locale_t locale = newlocale(LC_CTYPE_MASK, localeName.c_str(), nullptr)) {
         std::string codeset = nl_langinfo_l(CODESET, locale);
@@ -55,7 +57,7 @@ std::string localeCodeset(const std::string& localeName) {
     // language_TERRITORY.SET@modifier; without the set it names none.
     const std::size_t dot = localeName.find('.');
     if (dot == std::string::npos) {
-        return std::string();
+        return {};
     }
     return localeName.substr(dot + 1, localeName.find('@', dot) - dot - 1);
 }
@@ -75,7 +77,8 @@ std::optional<TerminalCharset> TerminalCharset::ofLocale(const char* lcAll, cons
     }
     unusable = codeset;
     const iconv_t converter = iconv_open(codeset.c_str(), "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
+    // iconv_open's failure is the value (iconv_t)-1, by its interface.
+    if (converter == reinterpret_cast<iconv_t>(-1)) { // NOLINT(performance-no-int-to-ptr)
         return std::nullopt;
     }
     TerminalCharset charset;

@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 #include <poll.h>
 
-TerminalHost::TerminalHost(SpeakerOutput& speaker)
+TerminalHost::TerminalHost(SpeakerOutput& speaker, const TerminalSettings& settings)
     : RealTimeHost(speaker), modes_(device_.descriptor()),
-      writer_(colorModeFor(std::getenv("COLORTERM")), device_.charset()), size_(device_.size()),
+      writer_(settings.colors, device_.charset()), size_(device_.size()),
       frame_(blankGreyScreen()) {
     startSchedule();
 }

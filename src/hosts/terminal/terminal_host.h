@@ -2,6 +2,7 @@
 #pragma once
 
 #include "hosts/common/real_time_host.h"
+#include "hosts/terminal/color_sequences.h"
 #include "hosts/terminal/frame_writer.h"
 #include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/terminal_device.h"
@@ -12,6 +13,11 @@
 #include <cstdint>
 #include <optional>
 
+// What the command line chose for the terminal.
+struct TerminalSettings {
+    ColorMode colors = ColorMode::SixteenColors;
+};
+
 // The console shown in the terminal the program was started from. Keys come from that
 // terminal, waits sleep until their point on the monotonic clock, and the terminal is
 // put back as it was on every way out: destruction, a signal that ends the program,
@@ -19,7 +25,7 @@
 class TerminalHost final : public RealTimeHost {
 public:
     // Takes over the controlling terminal; throws NoTerminal when there is none to draw on.
-    explicit TerminalHost(SpeakerOutput& speaker);
+    TerminalHost(SpeakerOutput& speaker, const TerminalSettings& settings);
     // Puts the terminal back; after a Ctrl-C, "^C" follows on the shell's screen, where
     // the terminal's own echo would have put it.
     ~TerminalHost() override;

@@ -4,6 +4,7 @@
 #include "hosts/common/thread_signals.h"
 #include "hosts/terminal/terminal_modes.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <unistd.h>
@@ -20,8 +21,8 @@ volatile std::sig_atomic_t continued = 0;
 volatile std::sig_atomic_t resized = 0;
 
 // A crash by stack overflow has no stack left to run its handler on.
-constexpr std::size_t ALTERNATE_STACK_BYTES = 64 * 1024;
-alignas(16) char alternateStack[ALTERNATE_STACK_BYTES];
+constexpr std::size_t ALTERNATE_STACK_BYTES = std::size_t{64} * 1024;
+alignas(16) std::array<char, ALTERNATE_STACK_BYTES> alternateStack;
 
 void noteSignal(int signal) {
     switch (signal) {
@@ -72,8 +73,8 @@ sigset_t fatalHeldSet() {
 
 TerminalSignals::TerminalSignals() {
     stack_t stack{};
-    stack.ss_sp = alternateStack;
-    stack.ss_size = sizeof alternateStack;
+    stack.ss_sp = alternateStack.data();
+    stack.ss_size = alternateStack.size();
     static_cast<void>(sigaltstack(&stack, &previousAlternateStack_));
 
     sigset_t noted;

@@ -32,7 +32,7 @@ public:
     void stopProcessGroup();
 
 private:
-    static constexpr int NOTED[] = {SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
+    static constexpr std::array NOTED = {SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
 
     std::array<struct sigaction, std::size(NOTED)> previousNoted_{};
     std::vector<std::pair<int, struct sigaction>> previousEnding_;

@@ -59,18 +59,28 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
 
 } // namespace
 
-WindowHost::WindowHost(SpeakerOutput& speaker) : RealTimeHost(speaker) {
+WindowHost::WindowHost(SpeakerOutput& speaker, const WindowSettings& settings)
+    : RealTimeHost(speaker) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         failWith("cannot open a window");
+    }
+    // Without a display SDL falls back to its offscreen driver, whose windows nobody can
+    // see or close; it serves only whoever asks for it by name.
+    const char* namedDriver = SDL_getenv("SDL_VIDEODRIVER");
+    if (std::string_view(SDL_GetCurrentVideoDriver()) == "offscreen" &&
+        (namedDriver == nullptr || *namedDriver == '\0')) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw NoWindow("cannot open a window: no graphical display");
     }
     SDL_DisplayMode display{};
     WindowSize size{1280, 960};
     if (SDL_GetDesktopDisplayMode(0, &display) == 0) {
         size = initialWindowSize(display.w, display.h);
     }
-    window_ =
-        SDL_CreateWindow(std::string(GAME_TITLE).c_str(), SDL_WINDOWPOS_CENTERED,
-                         SDL_WINDOWPOS_CENTERED, size.widthPx, size.heightPx, SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow(std::string(GAME_TITLE).c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, size.widthPx, size.heightPx,
+                               SDL_WINDOW_RESIZABLE |
+                                   (settings.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (window_ == nullptr) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         failWith("cannot open a window");

@@ -15,6 +15,11 @@ struct NoWindow : UserError {
     using UserError::UserError;
 };
 
+// What the command line chose for the window.
+struct WindowSettings {
+    bool fullScreen = false; // from the start, as after Alt+Enter
+};
+
 // The console as the PC's colour text mode looked, in a window of its own: the VGA
 // picture of the screen at 4:3, scaled with sharp pixels. Alt+Enter switches full screen;
 // closing the window ends the program at once, as Ctrl-Break would. The window's title is
@@ -22,7 +27,7 @@ struct NoWindow : UserError {
 class WindowHost final : public RealTimeHost {
 public:
     // Opens the window; throws NoWindow when there is no display SDL can use.
-    explicit WindowHost(SpeakerOutput& speaker);
+    WindowHost(SpeakerOutput& speaker, const WindowSettings& settings);
     ~WindowHost() override;
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;

@@ -12,11 +12,11 @@
 namespace {
 
 constexpr std::array<std::pair<SDL_Keycode, std::uint8_t>, 5> CHARACTER_KEYS = {{
-    {SDLK_RETURN, 13},
-    {SDLK_KP_ENTER, 13},
-    {SDLK_ESCAPE, 27},
-    {SDLK_BACKSPACE, 8},
-    {SDLK_TAB, 9},
+    {SDLK_RETURN, key_character::ENTER},
+    {SDLK_KP_ENTER, key_character::ENTER},
+    {SDLK_ESCAPE, key_character::ESCAPE},
+    {SDLK_BACKSPACE, key_character::BACKSPACE},
+    {SDLK_TAB, key_character::TAB},
 }};
 
 constexpr std::array<std::pair<SDL_Keycode, std::uint8_t>, 22> EXTENDED_KEYS = {{

@@ -204,7 +204,7 @@ TEST_F(OnPulseAudio, ServerGoneMidRunTheShowGoesOnAndTheNoteSaysSo) {
     ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
     EXPECT_TRUE(exitedWith(session.endStatus(), 255));
     session.pumpUntil([&] { return session.output().ends_with("\r\n"); }, 1s);
-    const std::string note = "intro: the sound stopped (the audio device went away)\r\n";
+    const std::string note = "iron-vanguards: the sound stopped (the audio device went away)\r\n";
     EXPECT_TRUE(session.output().ends_with(note)) << session.output().substr(
         session.output().size() - std::min<std::size_t>(session.output().size(), 200));
 }

@@ -6,12 +6,50 @@
 
 namespace {
 
-TEST(ColorSequences, ModeFromColorterm) {
-    EXPECT_EQ(colorModeFor("truecolor"), ColorMode::TrueColor);
-    EXPECT_EQ(colorModeFor("24bit"), ColorMode::TrueColor);
-    EXPECT_EQ(colorModeFor(nullptr), ColorMode::SixteenColors);
-    EXPECT_EQ(colorModeFor(""), ColorMode::SixteenColors);
-    EXPECT_EQ(colorModeFor("yes"), ColorMode::SixteenColors);
+TEST(ColorSequences, ModeFromTheEnvironment) {
+    const struct {
+        const char* colorterm;
+        const char* term;
+        ColorMode expected;
+    } cases[] = {
+        {"truecolor", "xterm", ColorMode::TrueColor},
+        {"24bit", nullptr, ColorMode::TrueColor},
+        {"truecolor", "xterm-256color", ColorMode::TrueColor},
+        {nullptr, "xterm-256color", ColorMode::Palette256},
+        {"", "tmux-256color", ColorMode::Palette256},
+        {"yes", "screen-256color-bce", ColorMode::Palette256},
+        {nullptr, "xterm", ColorMode::SixteenColors},
+        {nullptr, "xterm-88color", ColorMode::SixteenColors},
+        {nullptr, "linux", ColorMode::SixteenColors},
+        {nullptr, nullptr, ColorMode::SixteenColors},
+        {"", "", ColorMode::SixteenColors},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(colorModeFor(c.colorterm, c.term), c.expected)
+            << (c.colorterm ? c.colorterm : "(unset)") << ", " << (c.term ? c.term : "(unset)");
+    }
+}
+
+// xterm's palette from 16 on: the cube's levels 0, 95, 135, 175, 215, 255, then the greys.
+TEST(ColorSequences, Palette256Colors) {
+    EXPECT_EQ(palette256Color(16), (RgbColor{0, 0, 0}));
+    EXPECT_EQ(palette256Color(17), (RgbColor{0, 0, 95}));
+    EXPECT_EQ(palette256Color(130), (RgbColor{175, 95, 0}));
+    EXPECT_EQ(palette256Color(231), (RgbColor{255, 255, 255}));
+    EXPECT_EQ(palette256Color(232), (RgbColor{8, 8, 8}));
+    EXPECT_EQ(palette256Color(255), (RgbColor{238, 238, 238}));
+}
+
+// The nearest entries, worked out by hand: light grey 170 is nearer the ramp's 168 (248)
+// than the cube's 175 (145), dark grey 85 the ramp's 88 (240); brown is 175, 95, 0.
+TEST(ColorSequences, VgaColorsInThe256ColorPalette) {
+    const std::array<int, 16> expected = {16,  19, 34, 37, 124, 127, 130, 248,
+                                          240, 63, 83, 87, 203, 207, 227, 231};
+    EXPECT_EQ(VGA_TO_256, expected);
+    EXPECT_EQ(penChange(std::nullopt, makeAttribute(7, 1), ColorMode::Palette256),
+              "\x1b[0;38;5;248;48;5;19m");
+    EXPECT_EQ(penChange(makeAttribute(7, 1), makeAttribute(14, 6), ColorMode::Palette256),
+              "\x1b[38;5;227;48;5;130m");
 }
 
 // Each VGA colour by its ANSI name: blue is ANSI 4, brown is yellow (3), the bright half

@@ -195,7 +195,7 @@ TEST(IntroInPty, CtrlCIsEchoedOnTheShellsScreenAndTheSoundNoteFitsItsLine) {
     session.type("\x03");
     ASSERT_TRUE(ended(session));
     EXPECT_TRUE(exitedWith(session.endStatus(), 255));
-    const std::string note = "intro: ran without sound (no audio device)";
+    const std::string note = "iron-vanguards: ran without sound (no audio device)";
     session.pumpUntil([&] { return session.screen().text(0, 2, 80).starts_with(note); }, 1s);
     expectTerminalBack(session);
     EmulatedTerminal& screen = session.screen();
@@ -305,7 +305,7 @@ TEST_P(IntroRefuses, WithOneLineAndExitCodeOne) {
     ASSERT_TRUE(ended(session));
     EXPECT_TRUE(exitedWith(session.endStatus(), 1));
     session.pumpUntil([&] { return session.output().find('\n') != std::string::npos; }, 1s);
-    EXPECT_EQ(session.output(), "intro: " + GetParam().line + "\r\n");
+    EXPECT_EQ(session.output(), "iron-vanguards: " + GetParam().line + "\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -370,7 +370,7 @@ TEST(IntroWithoutTerminal, SaysSoAndExitsWithOne) {
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(exitedWith(status, 1));
-    EXPECT_EQ(message, "intro: no terminal to draw on\n");
+    EXPECT_EQ(message, "iron-vanguards: no terminal to draw on\n");
 }
 
 } // namespace

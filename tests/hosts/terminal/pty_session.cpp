@@ -52,7 +52,7 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& changes
 
 // The session leader on the terminal: runs the program as a foreground job and reports
 // on it. Only async-signal-safe calls from here on: this runs in a fork.
-[[noreturn]] void runShell(int commands, int events, const char* program, char* const* envp) {
+[[noreturn]] void runShell(int commands, int events, char* const* argv, char* const* envp) {
     std::signal(SIGHUP, SIG_IGN);  // outlive a hang-up to report how the job ended
     std::signal(SIGTTOU, SIG_IGN); // hand the terminal back and forth
     char command = 0;
@@ -72,8 +72,7 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& changes
         setrlimit(RLIMIT_CORE, &noCore);
         close(commands);
         close(events);
-        char* const argv[] = {const_cast<char*>(program), nullptr};
-        execve(program, argv, envp);
+        execve(argv[0], argv, envp);
         _exit(127);
     }
     setpgid(job, job);
@@ -102,8 +101,14 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& changes
 } // namespace
 
 PtySession::PtySession(const std::string& program, TerminalSize size,
-                       const std::vector<std::string>& environment)
+                       const std::vector<std::string>& environment,
+                       const std::vector<std::string>& arguments)
     : screen_(size.columns, size.rows) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
     const std::vector<std::string> entries = environmentWith(environment);
     std::vector<char*> envp;
     for (const std::string& entry : entries) {
@@ -126,7 +131,7 @@ PtySession::PtySession(const std::string& program, TerminalSize size,
     if (shell_ == 0) {
         close(commands[1]);
         close(events[0]);
-        runShell(commands[0], events[1], program.c_str(), envp.data());
+        runShell(commands[0], events[1], argv.data(), envp.data());
     }
     close(commands[0]);
     close(events[1]);

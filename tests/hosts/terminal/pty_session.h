@@ -24,7 +24,8 @@ public:
 
     // environment: NAME=value to set, NAME alone to remove, over this process's own.
     PtySession(const std::string& program, TerminalSize size,
-               const std::vector<std::string>& environment);
+               const std::vector<std::string>& environment,
+               const std::vector<std::string>& arguments = {});
     ~PtySession();
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;

@@ -63,7 +63,7 @@ struct WindowHostOnXvfb : testing::Test {
 // A wait is made up before input is handed over, whichever way the window waits: for
 // events in whole milliseconds, or the last fraction of one.
 TEST_F(WindowHostOnXvfb, HandsOverInputOnlyOnceTheScheduleTimeHasComeOnTheSteadyClock) {
-    WindowHost host(speaker);
+    WindowHost host(speaker, WindowSettings{});
     ASSERT_TRUE(speaker.originNs);
     KeyboardQueue keyboard;
     for (const std::int64_t scheduleMs : {0, 1, 80, 81, 300}) {
@@ -75,7 +75,7 @@ TEST_F(WindowHostOnXvfb, HandsOverInputOnlyOnceTheScheduleTimeHasComeOnTheSteady
 }
 
 TEST_F(WindowHostOnXvfb, ShowsAScreenWhoseCursorAloneMoved) {
-    WindowHost host(speaker);
+    WindowHost host(speaker, WindowSettings{});
     std::int64_t scheduleMs = 0;
     ScreenState screen;
     screen.cells = filledScreen(' ', 0x07);

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include "console/program_exit.h"
+
+#include <array>
+#include <string_view>
+
+// The intro's exit codes; --help and the manual page list them.
+inline constexpr int EXIT_KEY = 0;          // a key ended the intro
+inline constexpr int EXIT_NO_FRONT_END = 1; // nothing to show it on, or not the one asked for
+inline constexpr int EXIT_USAGE = 2;        // the command line is wrong
+
+struct ExitCodeNote {
+    int code;
+    std::string_view meaning;
+};
+
+inline constexpr std::array<ExitCodeNote, 4> EXIT_CODES{{
+    {EXIT_KEY, "a key ended the intro"},
+    {EXIT_NO_FRONT_END, "there is no front end to show it on (or not the one asked for)"},
+    {EXIT_USAGE, "the command line is wrong"},
+    {EXIT_CTRL_BREAK, "Ctrl-Break (Ctrl-C) ended it, or the window was closed"},
+}};
+static_assert(EXIT_CODES.size() == 4);

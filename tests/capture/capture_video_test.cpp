@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The tool's video and terminal recording outputs, run as a user runs them: what the files
+// hold in outline (the video module's own tests decode them frame by frame), the requests
+// refused before the run, and the progress bar.
+#include "tool_process.h"
+#include "video/decoded_video.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CaptureVideo : ::testing::Test {
+    void SetUp() override {
+        directory = fs::temp_directory_path() /
+                    ("intro-capture-video-" + std::to_string(getpid()) + "-" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(directory);
+        fs::create_directories(directory);
+    }
+    void TearDown() override { fs::remove_all(directory); }
+
+    std::string path(const std::string& name) const { return (directory / name).string(); }
+    std::size_t fileCount() const {
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(directory), fs::directory_iterator()));
+    }
+
+    fs::path directory;
+};
+
+void expectRefused(const ToolRun& run, const std::string& start) {
+    EXPECT_TRUE(run.exitedWith(2)) << run.errors;
+    EXPECT_EQ(run.errors.rfind(start, 0), 0u) << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_EQ(run.output, "");
+}
+
+} // namespace
+
+TEST_F(CaptureVideo, WritesTheVideoWithItsSoundAndTheRecordingBesideIt) {
+    const ToolRun run =
+        runTool({"--until", "1500", "--time-of-day", "12:00:00.00", "--video", path("show.mp4"),
+                 "--scale", "1", "--fps", "50", "--cast", path("show.cast")});
+    ASSERT_TRUE(run.exitedWith(0)) << run.errors;
+    EXPECT_EQ(run.output, "stopped at 1500\n");
+    EXPECT_EQ(run.errors, "") << "no progress bar when standard error is not a terminal";
+
+    const DecodedFile file = probeFile(path("show.mp4"));
+    ASSERT_NE(file.video(), nullptr);
+    ASSERT_NE(file.audio(), nullptr);
+    EXPECT_EQ(file.video()->codec, "h264");
+    EXPECT_EQ(file.video()->width, 720);
+    EXPECT_EQ(file.video()->packets, 75) << "1.5 s at 50 frames a second";
+    EXPECT_EQ(file.audio()->codec, "aac");
+    EXPECT_NEAR(file.audio()->durationSeconds, 1.5, 1024.0 / 48'000);
+
+    std::ifstream cast(path("show.cast"));
+    std::string header;
+    std::getline(cast, header);
+    EXPECT_EQ(header.rfind("{\"version\": 2, \"width\": 80, \"height\": 25", 0), 0u) << header;
+    std::string event;
+    std::getline(cast, event);
+    EXPECT_EQ(event.rfind("[0.000, \"o\", \"", 0), 0u) << event;
+}
+
+TEST_F(CaptureVideo, RequestsItCannotMakeAreOneLineAndExitTwoBeforeTheRun) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--video", path("show.avi")}, "iron-vanguards-capture: --video takes a file ending .mp4"},
+        {{"--video", path("show")}, "iron-vanguards-capture: --video takes a file ending .mp4"},
+        {{"--video", path("show.gif"), "--fps", "60"},
+         "iron-vanguards-capture: --fps for a .gif file is from 1 to 50, not 60"},
+        {{"--video", path("show.mp4"), "--fps", "0"},
+         "iron-vanguards-capture: --fps for a .mp4 file is from 1 to 240, not 0"},
+        {{"--video", path("show.mp4"), "--scale", "9"}, "iron-vanguards-capture: --scale must be"},
+        {{"--fps", "50"}, "iron-vanguards-capture: --fps goes with --video"},
+        {{"--scale", "3"}, "iron-vanguards-capture: --scale goes with --video"},
+        {{"--video", path("no/such/show.mp4")},
+         "iron-vanguards-capture: cannot write " + path("no/such/show.mp4") + ": "},
+        {{"--cast", path("no/such/show.cast")},
+         "iron-vanguards-capture: cannot write " + path("no/such/show.cast") + ": "},
+    };
+    for (const auto& [arguments, start] : cases) {
+        std::vector<std::string> command = {"--key-at", "30000"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        SCOPED_TRACE(arguments.back());
+        expectRefused(runTool(command), start);
+        EXPECT_EQ(fileCount(), 0u);
+    }
+}
+
+TEST_F(CaptureVideo, AVideoThatCannotBeWrittenLeavesNoneOfTheRunsFiles) {
+    // The video goes to a device that takes nothing; the WAV file beside it is not placed.
+    fs::create_symlink("/dev/full", path("full.mp4"));
+    const ToolRun run = runTool({"--until", "500", "--time-of-day", "12:00:00.00", "--wav",
+                                 path("sound.wav"), "--video", path("full.mp4"), "--scale", "1"});
+    EXPECT_TRUE(run.exitedWith(2)) << run.errors;
+    EXPECT_EQ(
+        run.errors.rfind("iron-vanguards-capture: cannot write " + path("full.mp4") + ": ", 0), 0u)
+        << run.errors;
+    EXPECT_FALSE(fs::exists(path("sound.wav")));
+    EXPECT_EQ(fileCount(), 1u) << "only the link";
+}
+
+TEST_F(CaptureVideo, ShowsProgressOnATerminalAndTakesItAwayAtTheEnd) {
+    int terminal = -1;
+    int device = -1;
+    ASSERT_EQ(openpty(&terminal, &device, nullptr, nullptr, nullptr), 0);
+    const ToolRun run =
+        runTool({"--until", "6000", "--time-of-day", "12:00:00.00", "--video", path("show.mp4")},
+                [device]() { dup2(device, STDERR_FILENO); });
+    close(device);
+    ASSERT_TRUE(run.exitedWith(0));
+    std::string shown;
+    char buffer[4096];
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    for (ssize_t count = 0; (count = read(terminal, buffer, sizeof buffer)) > 0;) {
+        shown.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(terminal);
+    EXPECT_NE(shown.find("s of 6.0 s"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("x real time"), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\x1b[K") << "the line is cleared at the end";
+}

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "progress_bar.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int BAR_CELLS = 30;
+constexpr auto REDRAW_EVERY = std::chrono::milliseconds(100);
+
+void writeError(const std::string& text) {
+    // Progress is a courtesy: a terminal that takes none of it changes nothing.
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+}
+
+} // namespace
+
+ProgressBar::ProgressBar(std::optional<std::int64_t> totalMs)
+    : shown_(isatty(STDERR_FILENO) == 1), totalMs_(totalMs), start_(Clock::now()),
+      lastDrawn_(start_) {}
+
+ProgressBar::~ProgressBar() {
+    clear();
+}
+
+void ProgressBar::update(std::int64_t doneMs) {
+    const Clock::time_point now = Clock::now();
+    if (!shown_ || now - lastDrawn_ < REDRAW_EVERY) {
+        return;
+    }
+    lastDrawn_ = now;
+    const double wallSeconds = std::chrono::duration<double>(now - start_).count();
+    const double doneSeconds = static_cast<double>(doneMs) / 1000;
+    std::string line = "\r";
+    char figures[96];
+    if (totalMs_ && *totalMs_ > 0) {
+        const double share =
+            std::min(1.0, static_cast<double>(doneMs) / static_cast<double>(*totalMs_));
+        const int filled = static_cast<int>(share * BAR_CELLS);
+        line += '[' + std::string(static_cast<std::size_t>(filled), '#') +
+                std::string(static_cast<std::size_t>(BAR_CELLS - filled), '.') + "] ";
+        std::snprintf(figures, sizeof figures, "%.1f s of %.1f s, %.1fx real time", doneSeconds,
+                      static_cast<double>(*totalMs_) / 1000, doneSeconds / wallSeconds);
+    } else {
+        std::snprintf(figures, sizeof figures, "%.1f s encoded, %.1fx real time", doneSeconds,
+                      doneSeconds / wallSeconds);
+    }
+    line += figures;
+    line += "\x1b[K";
+    writeError(line);
+    drawn_ = true;
+}
+
+void ProgressBar::clear() {
+    if (drawn_) {
+        writeError("\r\x1b[K");
+        drawn_ = false;
+    }
+}

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "video_output.h"
+
+VideoOutput::VideoOutput(OutputFile& file, const VideoFormat& format, const VideoSettings& settings,
+                         const ScreenState& startup, std::optional<std::int64_t> expectedMs)
+    : file_(file), progress_(expectedMs) {
+    try {
+        encoder_.emplace(format, settings, startup, file.descriptor());
+    } catch (const VideoError& error) {
+        throw OutputError(file.path(), error.what());
+    }
+}
+
+void VideoOutput::onScreen(const ScreenState& screen, std::int64_t fromMs, std::int64_t) {
+    try {
+        encoder_->show(fromMs, screen);
+    } catch (const VideoError& error) {
+        throw OutputError(file_.path(), error.what());
+    }
+    progress_.update(encoder_->encodedMs());
+}
+
+void VideoOutput::onTone(const ToneChange& tone) {
+    encoder_->tone(tone);
+}
+
+void VideoOutput::finish(std::int64_t endMs) {
+    progress_.clear();
+    try {
+        encoder_->finish(endMs);
+    } catch (const VideoError& error) {
+        throw OutputError(file_.path(), error.what());
+    }
+}
