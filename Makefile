@@ -79,7 +79,7 @@ bench-video: build
 	$(BUILD_DIR)/bench/video/intro-video-bench $(BUILD_DIR)/tools/capture/iron-vanguards-capture
 
 # The sound's benchmarks: aliasing of the band-limited square wave against a naive one, and
-# the live path's timing and CPU through SDL's disk audio driver (a 30 s run).
+# the live path's timing and CPU through a PulseAudio server of its own (a 30 s run).
 .PHONY: bench-audio
 bench-audio: build
 	$(BUILD_DIR)/bench/audio/audio-aliasing

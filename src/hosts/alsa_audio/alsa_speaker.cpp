@@ -7,6 +7,7 @@
 #include <alsa/asoundlib.h>
 #include <cerrno>
 #include <chrono>
+#include <pthread.h>
 
 namespace {
 
@@ -160,6 +161,8 @@ void AlsaSpeaker::setState(State state) {
 }
 
 void AlsaSpeaker::run() {
+    // Ignored: the name only tells the thread apart in a process listing.
+    static_cast<void>(pthread_setname_np(pthread_self(), "speaker"));
     static_cast<void>(snd_lib_error_set_handler(quietAlsaError));
     snd_pcm_t* pcm = openPcm(pcmName_);
     if (pcm == nullptr) {
