@@ -32,7 +32,19 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-.PHONY: run bench
+.PHONY: run bench install package
+
+# The programs, manual pages, desktop entry, icons and documents under PREFIX, staged in
+# DESTDIR when it is given: make install PREFIX=/usr DESTDIR=/tmp/stage
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# The Debian package, built in a tree of its own with Debian's flags and layout, copied to
+# $(BUILD_DIR)/.
+package: deps
+	scripts/build-package.sh "$(CURDIR)" "$(abspath $(BUILD_DIR))/package" \
+		"$(abspath $(BUILD_DIR))" $(JOBS)
 
 # The intro as it chooses its front end, or with options: make run ARGS=--terminal
 ARGS ?=

@@ -19,6 +19,9 @@ packages="$packages xvfb xdotool libx11-dev"
 # The video export: FFmpeg's libraries, with the encoders of x264, libvpx and Opus that
 # Debian builds them with.
 packages="$packages libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev"
+# The manual pages, the desktop entry's check, and the Debian package: its build flags,
+# shlibdeps (which needs file), lintian; man and col to read the pages back.
+packages="$packages scdoc desktop-file-utils dpkg-dev file lintian man-db bsdextrautils"
 
 missing=""
 for package in $packages; do

@@ -16,7 +16,8 @@ void flushNothing(png_structp /*png*/) {}
 
 // libpng reports errors by longjmp, so this frame holds nothing that needs destroying; the
 // caller owns the output and the row pointers.
-bool writePng(const RgbImage& image, std::vector<std::uint8_t>& bytes, png_bytepp rows) {
+bool writePng(int widthPx, int heightPx, int colorType, std::vector<std::uint8_t>& bytes,
+              png_bytepp rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) {
         return false;
@@ -27,26 +28,35 @@ bool writePng(const RgbImage& image, std::vector<std::uint8_t>& bytes, png_bytep
         return false;
     }
     png_set_write_fn(png, &bytes, appendBytes, flushNothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.widthPx),
-                 static_cast<png_uint_32>(image.heightPx), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(widthPx), static_cast<png_uint_32>(heightPx),
+                 8, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_set_rows(png, info, rows);
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
-} // namespace
-
-std::vector<std::uint8_t> encodePng(const RgbImage& image) {
-    std::vector<png_bytep> rows(static_cast<std::size_t>(image.heightPx));
-    const auto rowBytes = static_cast<std::size_t>(image.widthPx) * 3;
+std::vector<std::uint8_t> encodeRows(int widthPx, int heightPx, const std::uint8_t* pixels,
+                                     std::size_t bytesPerPixel, int colorType) {
+    std::vector<png_bytep> rows(static_cast<std::size_t>(heightPx));
+    const std::size_t rowBytes = static_cast<std::size_t>(widthPx) * bytesPerPixel;
     for (std::size_t y = 0; y < rows.size(); ++y) {
-        rows[y] = const_cast<png_bytep>(image.rgb.data() + y * rowBytes);
+        rows[y] = const_cast<png_bytep>(pixels + y * rowBytes);
     }
     std::vector<std::uint8_t> bytes;
-    if (!writePng(image, bytes, rows.data())) {
+    if (!writePng(widthPx, heightPx, colorType, bytes, rows.data())) {
         throw std::runtime_error("the PNG library could not write the image");
     }
     return bytes;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encodePng(const RgbImage& image) {
+    return encodeRows(image.widthPx, image.heightPx, image.rgb.data(), 3, PNG_COLOR_TYPE_RGB);
+}
+
+std::vector<std::uint8_t> encodePng(const RgbaImage& image) {
+    return encodeRows(image.widthPx, image.heightPx, image.rgba.data(), 4, PNG_COLOR_TYPE_RGBA);
 }

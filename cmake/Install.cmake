@@ -1,0 +1,66 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
+# What `cmake --install` (and `make install`, and the package) puts where, in the standard
+# directories: the programs, their manual pages (section 6, games), the desktop entry, the
+# icons, and the documents. A Debian package is configured with CMAKE_INSTALL_BINDIR=games
+# and INTRO_DEBIAN_PACKAGE=ON (scripts/build-package.sh).
+option(INTRO_DEBIAN_PACKAGE "Install the Debian package's copyright and changelog files" OFF)
+set(CMAKE_INSTALL_DOCDIR share/doc/${INTRO_PROGRAM} CACHE PATH "Documentation")
+include(GNUInstallDirs)
+
+install(TARGETS intro intro-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The manual pages: scdoc sources with the version put in, compressed as Debian wants them.
+find_program(SCDOC scdoc REQUIRED)
+find_program(GZIP gzip REQUIRED)
+set(man_dir ${PROJECT_BINARY_DIR}/man)
+set(INTRO_MAN_PAGES)
+foreach(program ${INTRO_PROGRAM} ${CAPTURE_PROGRAM})
+    set(page ${man_dir}/${program}.6)
+    configure_file(${PROJECT_SOURCE_DIR}/docs/man/${program}.6.scd ${page}.scd @ONLY)
+    add_custom_command(
+        OUTPUT ${page} ${page}.gz
+        COMMAND ${SCDOC} < ${page}.scd > ${page}
+        COMMAND ${GZIP} -9n -c ${page} > ${page}.gz
+        DEPENDS ${page}.scd
+        COMMENT "Making the manual page ${program}(6)")
+    list(APPEND INTRO_MAN_PAGES ${page})
+    install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${INTRO_MAN_PAGES})
+
+# The icons in the hicolor theme's sizes, drawn by the renderer from picture two.
+set(INTRO_ICON_SIZES 16 22 24 32 48 64 128 256)
+set(icon_files)
+foreach(size ${INTRO_ICON_SIZES})
+    set(icon ${PROJECT_BINARY_DIR}/icons/${size}x${size}/${INTRO_PROGRAM}.png)
+    add_custom_command(
+        OUTPUT ${icon}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/icons/${size}x${size}
+        COMMAND icon-maker ${size} ${icon}
+        DEPENDS icon-maker
+        COMMENT "Drawing the ${size} x ${size} icon")
+    list(APPEND icon_files ${icon})
+    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+add_custom_target(icons ALL DEPENDS ${icon_files})
+
+install(FILES ${PROJECT_SOURCE_DIR}/data/${INTRO_PROGRAM}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(INTRO_DEBIAN_PACKAGE)
+    # The licence is in the copyright file, as Debian's policy has it (12.5); the changelog
+    # of a native package is changelog.gz.
+    set(changelog ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+    add_custom_command(
+        OUTPUT ${changelog}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
+        COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${changelog}
+        DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog)
+    add_custom_target(package_changelog ALL DEPENDS ${changelog})
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog}
+            DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()

@@ -1,0 +1,48 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Builds the Debian package as `make package` does and checks it: lintian reports no error
+# and no warning, the control fields, where the programs and pages are, the changelog's
+# version.
+# Usage: check_package.sh SOURCE_DIR BUILD_DIR PROGRAM VERSION
+set -eu
+
+source_dir=$1
+build_dir=$2
+program=$3
+version=$4
+
+output=$(mktemp -d "$build_dir/package-test.XXXXXX")
+trap 'rm -rf "$output"' EXIT
+deb=$("$source_dir/scripts/build-package.sh" "$source_dir" "$build_dir/package" "$output" 4 |
+    tail -n 1)
+
+status=0
+fail() {
+    echo "$*"
+    status=1
+}
+
+lintian --fail-on error,warning "$deb" 2>/dev/null || fail "lintian: $(lintian "$deb" 2>/dev/null)"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = "$program" ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Section)" = games ] || fail "Section: $(field Section)"
+case "$(field Depends)" in
+*libsdl2*) ;;
+*) fail "Depends without SDL2: $(field Depends)" ;;
+esac
+
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for path in ./usr/games/$program ./usr/games/$program-capture \
+    ./usr/share/man/man6/$program.6.gz ./usr/share/man/man6/$program-capture.6.gz \
+    ./usr/share/applications/$program.desktop \
+    ./usr/share/icons/hicolor/48x48/apps/$program.png \
+    ./usr/share/doc/$program/copyright ./usr/share/doc/$program/changelog.gz; do
+    echo "$contents" | grep -qxF "$path" || fail "the package lacks $path"
+done
+
+changelog_version=$(dpkg-parsechangelog -l "$source_dir/packaging/changelog" -S Version)
+[ "$changelog_version" = "$version" ] ||
+    fail "packaging/changelog's latest entry is $changelog_version, the project $version"
+exit $status

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The icon drawn from the VGA picture: its 4:3 area and the averaging under each pixel.
+#include "icon_image.h"
+
+#include <array>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The screen's left half in one colour, its right half in another.
+RgbImage halves(RgbColor left, RgbColor right) {
+    RgbImage image{SCREEN_WIDTH_PX, SCREEN_HEIGHT_PX, {}};
+    for (int y = 0; y < image.heightPx; ++y) {
+        for (int x = 0; x < image.widthPx; ++x) {
+            const RgbColor color = x < image.widthPx / 2 ? left : right;
+            image.rgb.insert(image.rgb.end(), {color.red, color.green, color.blue});
+        }
+    }
+    return image;
+}
+
+std::array<std::uint8_t, 4> pixel(const RgbaImage& icon, int x, int y) {
+    const auto at = static_cast<std::size_t>((y * icon.widthPx + x) * 4);
+    return {icon.rgba[at], icon.rgba[at + 1], icon.rgba[at + 2], icon.rgba[at + 3]};
+}
+
+using Rgba = std::array<std::uint8_t, 4>;
+
+// 16 x 16: the picture on rows 2 to 13 (12 rows, 4:3), transparent above and below.
+TEST(IconImage, ThePictureAtFourToThreeBetweenTransparentBands) {
+    const RgbaImage icon = iconOf(halves({0xAA, 0x00, 0x00}, {0xAA, 0x00, 0x00}), 16);
+    ASSERT_EQ(icon.widthPx, 16);
+    ASSERT_EQ(icon.heightPx, 16);
+    for (int y = 0; y < 16; ++y) {
+        const bool picture = y >= 2 && y < 14;
+        for (int x = 0; x < 16; ++x) {
+            const Rgba expected = picture ? Rgba{0xAA, 0, 0, 255} : Rgba{0, 0, 0, 0};
+            EXPECT_EQ(pixel(icon, x, y), expected) << x << ", " << y;
+        }
+    }
+}
+
+// Each pixel averages the area under it: at 6 pixels wide, pixels 0-2 lie on the left half
+// alone, 3-5 on the right; at 5, the middle pixel straddles both equally.
+TEST(IconImage, EachPixelTheAverageOfTheAreaUnderIt) {
+    const RgbImage screen = halves({0, 0, 0}, {0xFF, 0xFF, 0xFF});
+    const RgbaImage even = iconOf(screen, 6);
+    for (int x = 0; x < 6; ++x) {
+        const std::uint8_t level = x < 3 ? 0 : 0xFF;
+        EXPECT_EQ(pixel(even, x, 2), (Rgba{level, level, level, 255})) << x;
+    }
+    const RgbaImage odd = iconOf(screen, 5);
+    EXPECT_EQ(pixel(odd, 1, 2), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(pixel(odd, 2, 2), (Rgba{128, 128, 128, 255}));
+    EXPECT_EQ(pixel(odd, 3, 2), (Rgba{255, 255, 255, 255}));
+}
+
+} // namespace
