@@ -64,6 +64,18 @@ int SoundServer::underrunsLogged() const {
     return count;
 }
 
+int SoundServer::streamsLogged() const {
+    std::ifstream log(fs::path(directory_) / "server.log");
+    int count = 0;
+    for (std::string line; std::getline(log, line);) {
+        if (line.find("Created input ") != std::string::npos &&
+            line.find(" \"silence\" ") == std::string::npos) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 void SoundServer::stop() {
     if (started_) {
         runScript({"stop", directory_});

@@ -23,6 +23,9 @@ public:
     const std::vector<std::string>& clientEnvironment() const { return clientEnvironment_; }
     // The times a client's stream ran dry so far, by the server's own log.
     int underrunsLogged() const;
+    // The playback streams clients have opened so far, by the log; the server's own
+    // silence is not counted.
+    int streamsLogged() const;
     void stop();
 
 private:

@@ -237,6 +237,8 @@ int main(int argc, char** argv) {
                     FRAMES_PER_PASS, static_cast<double>(offPaceUs[offPaceUs.size() / 2]) / 1000.0,
                     static_cast<double>(offPaceUs.back()) / 1000.0, offPaceUs.size());
     }
-    std::printf("peak memory          %ld KiB\n", usage.ru_maxrss);
+    if (atKey) {
+        std::printf("peak memory          %lld KiB (by the key)\n", atKey->peakResidentKiB);
+    }
     return 0;
 }

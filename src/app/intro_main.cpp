@@ -8,8 +8,8 @@
 #include "front_end.h"
 #include "hosts/alsa_audio/alsa_speaker.h"
 #include "hosts/terminal/terminal_host.h"
-#include "hosts/window/window_host.h"
 #include "sound/muted_speaker.h"
+#include "window_module_loader.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -34,7 +34,7 @@ std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker, const IntroOptions
         if (choice.forced == FrontEnd::Window ||
             displayAtHand(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
             try {
-                return std::make_unique<WindowHost>(speaker, WindowSettings{options.fullScreen});
+                return openWindowHost(speaker, WindowSettings{options.fullScreen});
             } catch (const NoWindow& error) {
                 if (choice.forced == FrontEnd::Window) {
                     throw NoFrontEnd(error.what());

@@ -1,24 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-#include "console/user_error.h"
 #include "hosts/common/real_time_host.h"
 #include "hosts/window/window_keys.h"
+#include "hosts/window/window_settings.h"
 #include "sound/speaker_output.h"
 
 #include <SDL.h>
 #include <cstdint>
 #include <optional>
-
-// There is no graphical display to open a window on.
-struct NoWindow : UserError {
-    using UserError::UserError;
-};
-
-// What the command line chose for the window.
-struct WindowSettings {
-    bool fullScreen = false; // from the start, as after Alt+Enter
-};
 
 // The console as the PC's colour text mode looked, in a window of its own: the VGA
 // picture of the screen at 4:3, scaled with sharp pixels. Alt+Enter switches full screen;
