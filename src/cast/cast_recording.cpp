@@ -61,11 +61,10 @@ std::string CastRecording::header() {
     for (std::size_t ansi = 0; ansi < VGA_PALETTE.size(); ++ansi) {
         palette += (ansi > 0 ? ":" : "") + hexColor(vgaColorAtAnsi(ansi));
     }
-    return "{\"version\": 2, \"width\": " + std::to_string(CAST_SIZE.columns) +
-           ", \"height\": " + std::to_string(CAST_SIZE.rows) +
-           ", \"env\": {\"TERM\": \"xterm-256color\"}, \"theme\": {\"fg\": \"" +
-           hexColor(VGA_PALETTE[7]) + "\", \"bg\": \"" + hexColor(VGA_PALETTE[0]) +
-           "\", \"palette\": \"" + palette + "\"}}\n";
+    return R"({"version": 2, "width": )" + std::to_string(CAST_SIZE.columns) + R"(, "height": )" +
+           std::to_string(CAST_SIZE.rows) +
+           R"(, "env": {"TERM": "xterm-256color"}, "theme": {"fg": ")" + hexColor(VGA_PALETTE[7]) +
+           R"(", "bg": ")" + hexColor(VGA_PALETTE[0]) + R"(", "palette": ")" + palette + "\"}}\n";
 }
 
 std::string CastRecording::screenFrom(std::int64_t fromMs, const ScreenState& screen) {

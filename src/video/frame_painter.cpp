@@ -17,7 +17,9 @@ namespace {
 // repeated across and down `factor` times.
 void enlarge(const std::uint8_t* src, int srcStride, int width, int height, int pixelBytes,
              std::uint8_t* dst, int dstStride, int factor) {
-    const auto rowBytes = static_cast<std::size_t>(width * factor * pixelBytes);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) *
+                                 static_cast<std::size_t>(factor) *
+                                 static_cast<std::size_t>(pixelBytes);
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* in = src + static_cast<std::ptrdiff_t>(y) * srcStride;
         std::uint8_t* first = dst + static_cast<std::ptrdiff_t>(y) * factor * dstStride;
@@ -57,7 +59,7 @@ FramePainter::FramePainter(AVPixelFormat format, int scale) : format_(format), s
         // The screen's full-range RGB into BT.709's matrix at limited range, as tagged.
         sws_setColorspaceDetails(converter_, sws_getCoefficients(SWS_CS_ITU709), 1,
                                  sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
-        for (int plane = 0; plane < 3; ++plane) {
+        for (std::size_t plane = 0; plane < planes_.size(); ++plane) {
             planeStrides_[plane] = SCREEN_WIDTH_PX;
             planes_[plane].resize(static_cast<std::size_t>(SCREEN_WIDTH_PX) * SCREEN_HEIGHT_PX);
         }
@@ -76,17 +78,19 @@ void FramePainter::paint(const RgbImage& image, AVFrame& frame) {
         paintIndexed(image, frame);
         return;
     }
-    const std::uint8_t* source[] = {image.rgb.data()};
-    const int sourceStride[] = {image.widthPx * 3};
-    std::uint8_t* planes[] = {planes_[0].data(), planes_[1].data(), planes_[2].data()};
-    sws_scale(converter_, source, sourceStride, 0, image.heightPx, planes, planeStrides_);
+    const std::array<const std::uint8_t*, 1> source{image.rgb.data()};
+    const std::array<int, 1> sourceStride{image.widthPx * 3};
+    const std::array<std::uint8_t*, 3> planes{planes_[0].data(), planes_[1].data(),
+                                              planes_[2].data()};
+    sws_scale(converter_, source.data(), sourceStride.data(), 0, image.heightPx, planes.data(),
+              planeStrides_.data());
     if (format_ == AV_PIX_FMT_BGR0) {
         enlarge(planes[0], planeStrides_[0], image.widthPx, image.heightPx, 4, frame.data[0],
                 frame.linesize[0], scale_);
         return;
     }
     const bool halfChroma = format_ == AV_PIX_FMT_YUV420P;
-    for (int plane = 0; plane < 3; ++plane) {
+    for (std::size_t plane = 0; plane < planes.size(); ++plane) {
         // 4:2:0's chroma has a sample for each 2 x 2 pixels: at an even scale, scale / 2
         // samples a screen pixel.
         const int factor = plane > 0 && halfChroma ? scale_ / 2 : scale_;

@@ -3,6 +3,7 @@
 
 #include "render/screen_image.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +35,6 @@ private:
     int scale_;
     SwsContext* converter_ = nullptr;
     // The image converted at its own size, plane by plane.
-    std::vector<std::uint8_t> planes_[3];
-    int planeStrides_[3] = {};
+    std::array<std::vector<std::uint8_t>, 3> planes_;
+    std::array<int, 3> planeStrides_{};
 };

@@ -8,6 +8,7 @@
 #include "video/frame_clock.h"
 #include "video/frame_painter.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,9 +37,9 @@ constexpr int X264_THREADS = 6;
 constexpr std::int64_t OPUS_BITS_PER_SECOND = 96'000;
 
 std::string describe(int error) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof text);
-    return text;
+    std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
+    av_strerror(error, text.data(), text.size());
+    return text.data();
 }
 
 void check(int result, const std::string& what) {
@@ -82,6 +83,7 @@ struct VideoEncoder::Streams {
             int descriptor);
     ~Streams();
 
+    void open();
     void openVideo();
     void openAudio();
     void show(std::int64_t atMs, const ScreenState& screen);
@@ -141,11 +143,14 @@ VideoEncoder::Streams::Streams(const VideoFormat& videoFormat, const VideoSettin
     : format(videoFormat), settings(videoSettings),
       fps(videoSettings.fps.value_or(videoFormat.defaultFps)),
       fixedRate(videoFormat.fixedRate || videoSettings.fps.has_value()),
-      skipRepeats(videoFormat.palette || !fixedRate), io(descriptor) {
+      skipRepeats(videoFormat.palette || !fixedRate), io(descriptor), current(startup) {}
+
+// Apart from the constructor, so that what it made before a failure is freed by the
+// destructor.
+void VideoEncoder::Streams::open() {
     // FFmpeg's own notes (its encoders' statistics) are not for the user, and its errors
     // come back here as results, to be told in one line.
     av_log_set_level(AV_LOG_QUIET);
-    current = startup;
     check(avformat_alloc_output_context2(&muxer, nullptr, format.muxerName, nullptr),
           std::string("this FFmpeg cannot write ") + format.extension);
     io.attach(muxer);
@@ -475,7 +480,9 @@ void VideoEncoder::Streams::failWrite(int result) {
 
 VideoEncoder::VideoEncoder(const VideoFormat& format, const VideoSettings& settings,
                            const ScreenState& startup, int descriptor)
-    : streams_(std::make_unique<Streams>(format, settings, startup, descriptor)) {}
+    : streams_(std::make_unique<Streams>(format, settings, startup, descriptor)) {
+    streams_->open();
+}
 
 VideoEncoder::~VideoEncoder() = default;
 

@@ -214,24 +214,34 @@ TEST_P(VideoFile, EachFrameHoldsTheScreenAsItStoodAtTheFramesTime) {
     if (!fps && videoFormat.fixedRate) {
         fps = videoFormat.defaultFps;
     }
+    // A fixed rate's frame k starts at k / fps; a GIF's at the nearest hundredth to that.
+    const auto frameStartMs = [&](std::int64_t frame) {
+        const double exactMs = static_cast<double>(frame) * 1000.0 / *fps;
+        return videoFormat.palette ? std::round(exactMs / 10) * 10 : exactMs;
+    };
     // Every 97 ms, so that the frames looked at fall at all places of the run; a frame is
     // looked at in its middle, away from the container's rounding of its start.
     std::vector<double> atSeconds;
     std::vector<double> frameMs;
-    for (std::int64_t atMs = 5; atMs < run.endMs - 20; atMs += 97) {
-        // A fixed rate shows frame k from k / fps on; the other carries each screen from
-        // its own millisecond.
-        const double startMs =
-            fps ? std::floor(static_cast<double>(atMs) * *fps / 1000) * 1000 / *fps
-                : static_cast<double>(atMs);
-        frameMs.push_back(startMs);
-        atSeconds.push_back((startMs + (fps ? 500.0 / *fps : 0.5)) / 1000);
+    for (std::int64_t atMs = 5; atMs < run.endMs - 40; atMs += 97) {
+        if (!fps) {
+            // Each screen from its own millisecond.
+            frameMs.push_back(static_cast<double>(atMs));
+            atSeconds.push_back((static_cast<double>(atMs) + 0.5) / 1000);
+            continue;
+        }
+        std::int64_t frame = atMs * *fps / 1000;
+        while (frameStartMs(frame + 1) <= static_cast<double>(atMs)) {
+            ++frame;
+        }
+        while (frameStartMs(frame) > static_cast<double>(atMs)) {
+            --frame;
+        }
+        frameMs.push_back(frameStartMs(frame));
+        atSeconds.push_back((frameStartMs(frame) + frameStartMs(frame + 1)) / 2 / 1000);
     }
     const std::vector<RgbImage> pictures = picturesAt(path.string(), atSeconds);
     ASSERT_EQ(pictures.size(), atSeconds.size());
-    if (videoFormat.palette) {
-        ASSERT_EQ(100 % *fps, 0) << "the test needs the frames on whole hundredths";
-    }
     for (std::size_t index = 0; index < atSeconds.size(); ++index) {
         const RgbImage expected = expectedImage(run, frameMs[index], format.settings.scale);
         const RgbImage& decoded = pictures[index];
@@ -318,7 +328,8 @@ const FormatCase SHOW_WEBM{"show.webm", {}, "vp9", "opus", "yuv420p", false};
 const FormatCase SHOW_MKV{"show.mkv", {}, "ffv1", "flac", "bgr0", true};
 const FormatCase FIXED_MKV{"fixed.mkv", {1, 70}, "ffv1", "flac", "bgr0", true};
 const FormatCase SHOW_GIF{"show.gif", {}, "gif", "", "bgra", true};
-const FormatCase SLOW_GIF{"slow.gif", {1, 25}, "gif", "", "bgra", true};
+// 30 frames a second: delays of 3, 3 and 4 hundredths.
+const FormatCase SLOW_GIF{"slow.gif", {1, 30}, "gif", "", "bgra", true};
 
 INSTANTIATE_TEST_SUITE_P(Formats, VideoFile,
                          ::testing::Values(SHOW_MP4, ODD_MP4, SHOW_WEBM, SHOW_MKV, FIXED_MKV,

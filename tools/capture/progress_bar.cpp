@@ -2,6 +2,7 @@
 #include "progress_bar.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -35,20 +36,21 @@ void ProgressBar::update(std::int64_t doneMs) {
     const double wallSeconds = std::chrono::duration<double>(now - start_).count();
     const double doneSeconds = static_cast<double>(doneMs) / 1000;
     std::string line = "\r";
-    char figures[96];
+    std::array<char, 96> figures{};
     if (totalMs_ && *totalMs_ > 0) {
         const double share =
             std::min(1.0, static_cast<double>(doneMs) / static_cast<double>(*totalMs_));
         const int filled = static_cast<int>(share * BAR_CELLS);
         line += '[' + std::string(static_cast<std::size_t>(filled), '#') +
                 std::string(static_cast<std::size_t>(BAR_CELLS - filled), '.') + "] ";
-        std::snprintf(figures, sizeof figures, "%.1f s of %.1f s, %.1fx real time", doneSeconds,
-                      static_cast<double>(*totalMs_) / 1000, doneSeconds / wallSeconds);
-    } else {
-        std::snprintf(figures, sizeof figures, "%.1f s encoded, %.1fx real time", doneSeconds,
+        std::snprintf(figures.data(), figures.size(), "%.1f s of %.1f s, %.1fx real time",
+                      doneSeconds, static_cast<double>(*totalMs_) / 1000,
                       doneSeconds / wallSeconds);
+    } else {
+        std::snprintf(figures.data(), figures.size(), "%.1f s encoded, %.1fx real time",
+                      doneSeconds, doneSeconds / wallSeconds);
     }
-    line += figures;
+    line += figures.data();
     line += "\x1b[K";
     writeError(line);
     drawn_ = true;

@@ -2,6 +2,7 @@
 #include "icon_image.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -27,7 +28,7 @@ RgbaImage iconOf(const RgbImage& screen, int sizePx) {
         for (int x = 0; x < sizePx; ++x) {
             const double xFrom = x * xScale;
             const double xTo = (x + 1) * xScale;
-            double sum[3] = {0, 0, 0};
+            std::array<double, 3> sum{};
             double weight = 0;
             for (int sy = static_cast<int>(yFrom);
                  sy < std::min(screen.heightPx, static_cast<int>(std::ceil(yTo))); ++sy) {
