@@ -76,6 +76,12 @@ int SoundServer::streamsLogged() const {
     return count;
 }
 
+pid_t SoundServer::serverPid() const {
+    std::ifstream file(fs::path(directory_) / "server.pid");
+    pid_t pid = -1;
+    return started_ && (file >> pid) ? pid : -1;
+}
+
 void SoundServer::stop() {
     if (started_) {
         runScript({"stop", directory_});

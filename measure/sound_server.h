@@ -26,6 +26,8 @@ public:
     // The playback streams clients have opened so far, by the log; the server's own
     // silence is not counted.
     int streamsLogged() const;
+    // The server's process, for what it costs; -1 when it is not running.
+    pid_t serverPid() const;
     void stop();
 
 private:

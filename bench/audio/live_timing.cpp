@@ -7,8 +7,8 @@
 // Usage: audio-timing [SECONDS]   (the run: a key is pressed at SECONDS, default 30)
 #include "console/program_exit.h"
 #include "driver/run_intro.h"
-#include "hosts/headless/headless_host.h"
 #include "hosts/alsa_audio/alsa_speaker.h"
+#include "hosts/headless/headless_host.h"
 #include "measure/pcm_stream.h"
 #include "measure/sound_server.h"
 #include "sound/sound_format.h"
@@ -184,8 +184,8 @@ int main(int argc, char** argv) {
         }
         spread = std::max(spread, std::abs(offset - alignmentOffset));
     }
-    std::printf("tone changes from silence found in what was played: %zu of %zu\n",
-                found.size(), expected.size());
+    std::printf("tone changes from silence found in what was played: %zu of %zu\n", found.size(),
+                expected.size());
     std::printf("spread once aligned: %lld samples\n", static_cast<long long>(spread));
     std::printf("realignments to the stream's clock: %lld, moving the changes by %+.1f ms in "
                 "all\n",

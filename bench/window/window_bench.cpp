@@ -103,9 +103,6 @@ std::unique_ptr<Child> startIntro(const char* path, const std::string& display) 
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         setenv("DISPLAY", display.c_str(), 1);
         setenv("INTRO_FRONTEND", "window", 1);
-        // Sound goes through SDL all the same, to a device that plays nothing: a machine
-        // without a sound card measures the same work.
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
         execl(path, path, nullptr);
         _exit(127);
     }

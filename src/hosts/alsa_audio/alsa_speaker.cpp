@@ -35,14 +35,15 @@ snd_pcm_t* openPcm(const std::string& name) {
     snd_pcm_uframes_t period = AlsaSpeaker::BLOCK_SAMPLES;
     snd_pcm_uframes_t buffer = AlsaSpeaker::BLOCK_SAMPLES * AlsaSpeaker::BUFFER_BLOCKS;
     // The library converts to whatever the device takes, so the stream is always this.
-    const bool set = snd_pcm_hw_params_any(pcm, hardware) >= 0 &&
-                     snd_pcm_hw_params_set_access(pcm, hardware, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
-                     snd_pcm_hw_params_set_format(pcm, hardware, SND_PCM_FORMAT_S16) >= 0 &&
-                     snd_pcm_hw_params_set_channels(pcm, hardware, 1) >= 0 &&
-                     snd_pcm_hw_params_set_rate(pcm, hardware, SAMPLE_RATE_HZ, 0) >= 0 &&
-                     snd_pcm_hw_params_set_period_size_near(pcm, hardware, &period, nullptr) >= 0 &&
-                     snd_pcm_hw_params_set_buffer_size_near(pcm, hardware, &buffer) >= 0 &&
-                     snd_pcm_hw_params(pcm, hardware) >= 0;
+    const bool set =
+        snd_pcm_hw_params_any(pcm, hardware) >= 0 &&
+        snd_pcm_hw_params_set_access(pcm, hardware, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
+        snd_pcm_hw_params_set_format(pcm, hardware, SND_PCM_FORMAT_S16) >= 0 &&
+        snd_pcm_hw_params_set_channels(pcm, hardware, 1) >= 0 &&
+        snd_pcm_hw_params_set_rate(pcm, hardware, SAMPLE_RATE_HZ, 0) >= 0 &&
+        snd_pcm_hw_params_set_period_size_near(pcm, hardware, &period, nullptr) >= 0 &&
+        snd_pcm_hw_params_set_buffer_size_near(pcm, hardware, &buffer) >= 0 &&
+        snd_pcm_hw_params(pcm, hardware) >= 0;
     if (!set) {
         snd_pcm_close(pcm);
         return nullptr;

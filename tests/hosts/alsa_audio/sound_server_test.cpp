@@ -119,8 +119,8 @@ bool showsFirstScrollerFrame(PtySession& session) {
 
 std::vector<std::string> introEnvironment(const SoundServer& server) {
     std::vector<std::string> environment = server.clientEnvironment();
-    environment.insert(environment.end(),
-                       {"TERM=xterm-256color", "COLORTERM"});
+    // ALSA's own configuration, which sends its default output to the server.
+    environment.insert(environment.end(), {"ALSA_CONFIG_PATH", "TERM=xterm-256color", "COLORTERM"});
     return environment;
 }
 

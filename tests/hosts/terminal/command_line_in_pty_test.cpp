@@ -41,7 +41,10 @@ Telling cellTellingThePicturesApart() {
 // A sound server of the test's own, which the intro's sound device reaches; whether the
 // intro opened a stream on it shows in its log.
 struct SoundDevice {
+    // The others, ALSA's own configuration (which sends its default output to the
+    // server), and the server's address.
     std::vector<std::string> environment(std::vector<std::string> others) const {
+        others.emplace_back("ALSA_CONFIG_PATH");
         others.insert(others.end(), server.clientEnvironment().begin(),
                       server.clientEnvironment().end());
         return others;

@@ -31,7 +31,8 @@ public:
         process_ = fork();
         if (process_ == 0) {
             setenv("DISPLAY", display.c_str(), 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            // No sound device to open: ALSA finds no configuration.
+            setenv("ALSA_CONFIG_PATH", "/nonexistent/alsa.conf", 1);
             unsetenv("INTRO_FRONTEND");
             unsetenv("WAYLAND_DISPLAY");
             // SDL's video loads and unloads X11 and D-Bus libraries at run time; what they
