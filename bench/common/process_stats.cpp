@@ -50,6 +50,7 @@ ProcessSample sampleProcess(pid_t pid) {
     sample.cpuSeconds = cpuSecondsOf(process / "stat");
     sample.mainThreadWakeUps =
         voluntarySwitchesOf(process / "task" / std::to_string(pid) / "status");
+    sample.peakResidentKiB = statusField(process / "status", "VmHWM:");
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator(process / "task", error)) {
         sample.allThreadsWakeUps += voluntarySwitchesOf(task.path() / "status");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "hosts/common/real_time_host.h"
+#include "hosts/window/scaled_screen.h"
 #include "hosts/window/window_keys.h"
 #include "hosts/window/window_settings.h"
 #include "sound/speaker_output.h"
@@ -30,14 +31,17 @@ private:
     // Handles every event that has arrived, waiting for the first up to timeoutMs.
     void pumpEvents(int timeoutMs);
     void handle(const SDL_Event& event);
+    // The window's pixels, after it opened or changed size, with everything drawn again;
+    // false when SDL has none to give.
+    bool takeWindowPixels();
+    // Everything drawn again and handed to the display.
     void present();
     void toggleFullScreen();
     void toggleCoveringTheDisplay();
     void checkDisplay() const;
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    ScaledScreen picture_;
     // Where the window stood before it was made to cover the display, while it does.
     std::optional<SDL_Rect> windowedBounds_;
 };

@@ -212,7 +212,8 @@ TEST_F(IntroInWindow, TheDisplayClosingEndsItWithItsOwnLineAndExitCode) {
     SoundServer server;
     ASSERT_TRUE(server.started());
     std::vector<std::string> environment = server.clientEnvironment();
-    environment.emplace_back("SDL_AUDIODRIVER=pulseaudio");
+    // ALSA's own configuration, which sends its default output to the server.
+    environment.emplace_back("ALSA_CONFIG_PATH");
     MonitorRecording recording(server);
     IntroProcess intro(xvfb.name(), environment);
     ASSERT_TRUE(awaitWindow()) << "no window titled " << WINDOW_TITLE;
