@@ -11,13 +11,14 @@
 
 namespace {
 
-// Blocks rendered after the stop before the device closes: the block with the step to
-// silence, and enough silence behind it to have left the device's buffer.
-constexpr int BLOCKS_AFTER_STOP = AlsaSpeaker::BUFFER_BLOCKS + 1;
+// Blocks rendered after the stop before the device is drained and closed: the block with
+// the step to silence, and one of silence behind it for the step's ring.
+constexpr int BLOCKS_AFTER_STOP = 2;
 constexpr auto LONGEST_STOP = std::chrono::milliseconds(300);
 // A silence due this long ago has been played, latency and device buffer included.
 constexpr std::int64_t SILENCE_PLAYED_NS =
-    (LivePlayback::LATENCY_SAMPLES + (BLOCKS_AFTER_STOP + 1) * AlsaSpeaker::BLOCK_SAMPLES) *
+    (LivePlayback::LATENCY_SAMPLES +
+     (AlsaSpeaker::BUFFER_BLOCKS + BLOCKS_AFTER_STOP) * AlsaSpeaker::BLOCK_SAMPLES) *
     NS_PER_S / SAMPLE_RATE_HZ;
 
 // ALSA and its plugins report what fails on standard error, which would land in the
@@ -172,8 +173,15 @@ void AlsaSpeaker::run() {
     }
     setState(State::Playing);
     feed(pcm);
-    // Ignored: the device is closed either way.
-    static_cast<void>(snd_pcm_drop(pcm));
+    bool stopSent = false;
+    {
+        const std::lock_guard lock(mutex_);
+        stopSent = blocksSinceStop_ >= 0 && state_ == State::Playing;
+    }
+    // After a stop, what the device (and a sound server behind it) still holds is played
+    // out, the step to silence with it; otherwise it is silence and can go. Ignored: the
+    // device is closed either way.
+    static_cast<void>(stopSent ? snd_pcm_drain(pcm) : snd_pcm_drop(pcm));
     static_cast<void>(snd_pcm_close(pcm));
 }
 
