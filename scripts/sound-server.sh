@@ -60,7 +60,7 @@ start)
         PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state" \
         PULSE_COOKIE="$dir/cookie" \
         pulseaudio --daemonize=no --system=false --exit-idle-time=-1 -n \
-        --use-pid-file=false --realtime=false --high-priority=false \
+        --use-pid-file=false --realtime=false --high-priority=true \
         --log-target="file:$dir/server.log" --log-level=debug --log-time=true \
         --load="module-null-sink sink_name=intro_test rate=48000 channels=1 format=s16le" \
         --load="module-native-protocol-unix auth-anonymous=1 socket=$dir/native" \

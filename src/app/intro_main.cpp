@@ -29,7 +29,6 @@ std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker, const IntroOptions
     if (choice.error) {
         throw NoFrontEnd(*choice.error);
     }
-    std::string noWindow;
     if (choice.forced != FrontEnd::Terminal) {
         if (choice.forced == FrontEnd::Window ||
             displayAtHand(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
@@ -39,7 +38,9 @@ std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker, const IntroOptions
                 if (choice.forced == FrontEnd::Window) {
                     throw NoFrontEnd(error.what());
                 }
-                noWindow = error.what();
+                // Said before the terminal takes the screen: it is there again when the
+                // terminal is given back.
+                std::cerr << INTRO_PROGRAM << ": " << error.what() << '\n';
             }
         }
     }
@@ -48,7 +49,7 @@ std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker, const IntroOptions
     try {
         return std::make_unique<TerminalHost>(speaker, TerminalSettings{colors});
     } catch (const NoTerminal& error) {
-        throw NoFrontEnd(noWindow.empty() ? error.what() : noWindow + ", and " + error.what());
+        throw NoFrontEnd(error.what());
     }
 }
 
@@ -85,13 +86,20 @@ int main(int argc, char** argv) {
         return EXIT_NO_FRONT_END;
     }
     int exitCode = 0;
+    std::string ending;
     try {
         runIntro(*host, options.picture);
     } catch (const ProgramExit& exit) {
         exitCode = exit.code;
+    } catch (const DisplayClosed& closed) {
+        exitCode = EXIT_DISPLAY_CLOSED;
+        ending = closed.what();
     }
     // The host puts its screen back before anything more is said.
     host.reset();
+    if (!ending.empty()) {
+        std::cerr << INTRO_PROGRAM << ": " << ending << '\n';
+    }
     if (const auto note = sdlSpeaker ? sdlSpeaker->silentNote() : std::nullopt) {
         std::cerr << INTRO_PROGRAM << ": " << *note << '\n';
     }

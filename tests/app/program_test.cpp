@@ -140,7 +140,7 @@ TEST(Programs, IntroWindowWithoutADisplayIsNoFrontEnd) {
     const ProgramRun refused = run(INTRO_PATH, {"--window", "--mute"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err.rfind("iron-vanguards: cannot open a window", 0), 0u) << refused.err;
+    EXPECT_EQ(refused.err.rfind("iron-vanguards: no window: ", 0), 0u) << refused.err;
     EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
 }
 

@@ -38,14 +38,14 @@ void ProgressBar::update(std::int64_t doneMs) {
     std::string line = "\r";
     std::array<char, 96> figures{};
     if (totalMs_ && *totalMs_ > 0) {
-        const double share =
-            std::min(1.0, static_cast<double>(doneMs) / static_cast<double>(*totalMs_));
+        // A key's run goes on past the key for the tune step and the wipe.
+        const std::int64_t totalMs = std::max(*totalMs_, doneMs);
+        const double share = static_cast<double>(doneMs) / static_cast<double>(totalMs);
         const int filled = static_cast<int>(share * BAR_CELLS);
         line += '[' + std::string(static_cast<std::size_t>(filled), '#') +
                 std::string(static_cast<std::size_t>(BAR_CELLS - filled), '.') + "] ";
         std::snprintf(figures.data(), figures.size(), "%.1f s of %.1f s, %.1fx real time",
-                      doneSeconds, static_cast<double>(*totalMs_) / 1000,
-                      doneSeconds / wallSeconds);
+                      doneSeconds, static_cast<double>(totalMs) / 1000, doneSeconds / wallSeconds);
     } else {
         std::snprintf(figures.data(), figures.size(), "%.1f s encoded, %.1fx real time",
                       doneSeconds, doneSeconds / wallSeconds);

@@ -1,23 +1,25 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/sdl_audio/sdl_speaker.h"
 
+#include "hosts/common/quiet_stderr.h"
 #include "hosts/common/thread_signals.h"
-#include "quiet_stderr.h"
 
 #include <SDL.h>
 #include <cstdlib>
 
 namespace {
 
-// Blocks rendered after the stop before the device closes: the block with the step to
-// silence, and enough silence behind it to have left the device's own buffer.
-constexpr int BLOCKS_AFTER_STOP = 3;
-constexpr auto LONGEST_STOP = std::chrono::milliseconds(250);
 // SDL asks PulseAudio (and PipeWire's pulse server) for a buffer of a single block, which
 // runs dry whenever the audio thread wakes a little late; libpulse takes the buffer's
 // length from this variable instead, unless the user has set it.
 constexpr const char* PULSE_LATENCY_VARIABLE = "PULSE_LATENCY_MSEC";
-constexpr const char* PULSE_LATENCY_MS = "30";
+constexpr int PULSE_LATENCY_MS = 30;
+// Blocks rendered after the stop before the device closes: the block with the step to
+// silence, and enough silence behind it to have left the device's own buffer and the
+// sound server's, which drops what it still holds when the stream closes.
+constexpr int BLOCKS_AFTER_STOP =
+    3 + static_cast<int>(PULSE_LATENCY_MS * SAMPLES_PER_MS) / SdlSpeaker::BLOCK_SAMPLES;
+constexpr auto LONGEST_STOP = std::chrono::milliseconds(250);
 // A silence sent this long ago has been played, latency and device buffer included.
 constexpr auto SILENCE_PLAYED =
     std::chrono::milliseconds((LivePlayback::LATENCY_SAMPLES +
@@ -38,7 +40,7 @@ SdlSpeaker::SdlSpeaker() {
     // Ignored: a hint SDL does not take leaves its default, and a latency not set the sound
     // server's; the speaker sounds either way.
     static_cast<void>(SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"));
-    static_cast<void>(setenv(PULSE_LATENCY_VARIABLE, PULSE_LATENCY_MS, 0));
+    static_cast<void>(setenv(PULSE_LATENCY_VARIABLE, std::to_string(PULSE_LATENCY_MS).c_str(), 0));
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         silentReason_ = "no audio driver";
         return;

@@ -3,19 +3,63 @@
 
 #include "console/program_exit.h"
 #include "hosts/common/monotonic_clock.h"
+#include "hosts/common/quiet_stderr.h"
+#include "hosts/common/thread_signals.h"
+#include "hosts/window/window_drivers.h"
 #include "hosts/window/window_layout.h"
+#include "hosts/window/x11_connection.h"
 #include "opening/presents_box_and_title_wave.h"
 #include "render/screen_image.h"
 
 #include <SDL_opengl.h>
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <string_view>
 
 namespace {
 
 [[noreturn]] void failWith(const char* what) {
-    throw NoWindow(std::string(what) + ": " + SDL_GetError());
+    throw NoWindow(std::string("no window: ") + what + ": " + SDL_GetError());
+}
+
+std::string displayNamed(const char* x11Display, const char* waylandDisplay) {
+    if (x11Display != nullptr && *x11Display != '\0') {
+        return std::string("the display ") + x11Display;
+    }
+    if (waylandDisplay != nullptr && *waylandDisplay != '\0') {
+        return std::string("the Wayland display ") + waylandDisplay;
+    }
+    return "a display";
+}
+
+// SDL's video on a driver that shows windows, the one SDL_VIDEODRIVER names or else the
+// one for the display the environment names; throws NoWindow, saying why, without one.
+void openVideo() {
+    const char* x11Display = std::getenv("DISPLAY");
+    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen == nullptr || *chosen == '\0') {
+        const std::string drivers = windowVideoDrivers(x11Display, waylandDisplay);
+        if (drivers.empty()) {
+            throw NoWindow("no window: no display to open it on (DISPLAY and WAYLAND_DISPLAY "
+                           "are not set)");
+        }
+        // Ignored: a hint SDL does not take leaves it trying its drivers in turn, and the
+        // driver it ends with is checked below.
+        static_cast<void>(SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str()));
+    }
+    {
+        const QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            throw NoWindow("no window: cannot open " + displayNamed(x11Display, waylandDisplay));
+        }
+    }
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if (!showsWindows(driver)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw NoWindow("no window: SDL's " + driver + " video driver shows none");
+    }
 }
 
 // Mesa's software rasterisers stand in for OpenGL where there is no graphics card, and on
@@ -57,21 +101,15 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
     return renderer != nullptr ? renderer : SDL_CreateRenderer(window, -1, 0);
 }
 
+// How long a wait for an event goes before it looks whether the display is still there.
+constexpr int LOSS_CHECK_MS = 100;
+
 } // namespace
 
 WindowHost::WindowHost(SpeakerOutput& speaker, const WindowSettings& settings)
     : RealTimeHost(speaker) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        failWith("cannot open a window");
-    }
-    // Without a display SDL falls back to its offscreen driver, whose windows nobody can
-    // see or close; it serves only whoever asks for it by name.
-    const char* namedDriver = SDL_getenv("SDL_VIDEODRIVER");
-    if (std::string_view(SDL_GetCurrentVideoDriver()) == "offscreen" &&
-        (namedDriver == nullptr || *namedDriver == '\0')) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw NoWindow("cannot open a window: no graphical display");
-    }
+    const SignalsBlockedForNewThreads blocked;
+    openVideo();
     SDL_DisplayMode display{};
     WindowSize size{1280, 960};
     if (SDL_GetDesktopDisplayMode(0, &display) == 0) {
@@ -93,7 +131,7 @@ WindowHost::WindowHost(SpeakerOutput& speaker, const WindowSettings& settings)
                                      SCREEN_WIDTH_PX, SCREEN_HEIGHT_PX);
     }
     if (texture_ == nullptr) {
-        const std::string reason = std::string("cannot draw in a window: ") + SDL_GetError();
+        const std::string reason = std::string("no window: cannot draw in it: ") + SDL_GetError();
         if (renderer_ != nullptr) {
             SDL_DestroyRenderer(renderer_);
         }
@@ -101,11 +139,16 @@ WindowHost::WindowHost(SpeakerOutput& speaker, const WindowSettings& settings)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw NoWindow(reason);
     }
+    noteX11ConnectionLoss(window_);
     SDL_StartTextInput();
     startSchedule();
 }
 
 WindowHost::~WindowHost() {
+    // Nothing to take down on a display that has gone: every call would fail.
+    if (x11ConnectionLost()) {
+        return;
+    }
     SDL_StopTextInput();
     SDL_DestroyTexture(texture_);
     SDL_DestroyRenderer(renderer_);
@@ -134,6 +177,7 @@ void WindowHost::present() {
     }
     static_cast<void>(SDL_RenderCopy(renderer_, texture_, nullptr, &target));
     SDL_RenderPresent(renderer_);
+    checkDisplay();
 }
 
 void WindowHost::awaitEvents(std::optional<std::int64_t> untilNs) {
@@ -156,14 +200,26 @@ void WindowHost::awaitEvents(std::optional<std::int64_t> untilNs) {
 
 void WindowHost::pumpEvents(int timeoutMs) {
     SDL_Event event;
-    const bool arrived =
-        timeoutMs < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, timeoutMs) != 0;
+    // A wait for as long as it takes goes in steps, so that a display gone meanwhile,
+    // which sends no event, is noticed.
+    bool arrived = false;
+    do {
+        arrived = SDL_WaitEventTimeout(&event, timeoutMs < 0 ? LOSS_CHECK_MS : timeoutMs) != 0;
+        checkDisplay();
+    } while (!arrived && timeoutMs < 0);
     if (!arrived) {
         return;
     }
     handle(event);
     while (SDL_PollEvent(&event) != 0) {
         handle(event);
+    }
+    checkDisplay();
+}
+
+void WindowHost::checkDisplay() const {
+    if (x11ConnectionLost()) {
+        throw DisplayClosed();
     }
 }
 
@@ -202,9 +258,36 @@ void WindowHost::handle(const SDL_Event& event) {
 }
 
 void WindowHost::toggleFullScreen() {
+    if (windowedBounds_ || !windowManagerRuns(window_)) {
+        toggleCoveringTheDisplay();
+        return;
+    }
     const bool fullScreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     // Ignored: a window that cannot switch stays as it is, which the user sees.
     static_cast<void>(
         SDL_SetWindowFullscreen(window_, fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP));
+    present();
+}
+
+// No one would grant SDL's request for full screen, and SDL would take the window for the
+// display's size while it kept its own: the picture would be laid out for a size it does
+// not have. Without a window manager the window can be moved and sized as it asks.
+void WindowHost::toggleCoveringTheDisplay() {
+    if (windowedBounds_) {
+        SDL_SetWindowSize(window_, windowedBounds_->w, windowedBounds_->h);
+        SDL_SetWindowPosition(window_, windowedBounds_->x, windowedBounds_->y);
+        windowedBounds_.reset();
+    } else {
+        SDL_Rect display{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) != 0) {
+            return;
+        }
+        SDL_Rect windowed{};
+        SDL_GetWindowPosition(window_, &windowed.x, &windowed.y);
+        SDL_GetWindowSize(window_, &windowed.w, &windowed.h);
+        windowedBounds_ = windowed;
+        SDL_SetWindowPosition(window_, display.x, display.y);
+        SDL_SetWindowSize(window_, display.w, display.h);
+    }
     present();
 }

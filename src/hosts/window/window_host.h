@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-// There is no graphical display to open a window on.
+// There is no graphical display to open a window on; what() starts "no window".
 struct NoWindow : UserError {
     using UserError::UserError;
 };
@@ -20,13 +20,20 @@ struct WindowSettings {
     bool fullScreen = false; // from the start, as after Alt+Enter
 };
 
+// The display went away under the window (its X server ended).
+struct DisplayClosed : UserError {
+    DisplayClosed() : UserError("the display closed") {}
+};
+
 // The console as the PC's colour text mode looked, in a window of its own: the VGA
-// picture of the screen at 4:3, scaled with sharp pixels. Alt+Enter switches full screen;
+// picture of the screen at 4:3, scaled with sharp pixels. Alt+Enter switches full screen
+// (without a window manager to grant it, the window is made to cover the display);
 // closing the window ends the program at once, as Ctrl-Break would. The window's title is
 // the game's, GAME_TITLE.
 class WindowHost final : public RealTimeHost {
 public:
-    // Opens the window; throws NoWindow when there is no display SDL can use.
+    // Opens the window; throws NoWindow when there is no display SDL can show it on. Any
+    // call after that throws DisplayClosed once the display has gone.
     WindowHost(SpeakerOutput& speaker, const WindowSettings& settings);
     ~WindowHost() override;
     WindowHost(const WindowHost&) = delete;
@@ -40,8 +47,12 @@ private:
     void handle(const SDL_Event& event);
     void present();
     void toggleFullScreen();
+    void toggleCoveringTheDisplay();
+    void checkDisplay() const;
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    // Where the window stood before it was made to cover the display, while it does.
+    std::optional<SDL_Rect> windowedBounds_;
 };

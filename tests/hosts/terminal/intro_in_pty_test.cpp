@@ -206,6 +206,25 @@ TEST(IntroInPty, CtrlCIsEchoedOnTheShellsScreenAndTheSoundNoteFitsItsLine) {
     EXPECT_EQ(screen.cursorColumn(), 0);
 }
 
+// A display named that cannot be reached: one line says why there is no window, and the
+// terminal takes over; the line is on the shell's screen once the terminal is back.
+TEST(IntroInPty, WithoutAUsableDisplayTheTerminalTakesOverAfterOneLine) {
+    // SDL's video keeps what it loaded for X11 until the process ends, which the leak
+    // checker would report as the intro's.
+    PtySession session(INTRO_PATH, {80, 25},
+                       {"TERM=xterm", "INTRO_FRONTEND", "DISPLAY=:1999", "WAYLAND_DISPLAY",
+                        "XDG_RUNTIME_DIR", "ASAN_OPTIONS=detect_leaks=0"});
+    startOnShell(session);
+    ASSERT_TRUE(session.pumpUntil([&] { return showsBox(session, {0, 0}); }, PATIENCE));
+    session.type("\x03");
+    ASSERT_TRUE(ended(session));
+    EXPECT_TRUE(exitedWith(session.endStatus(), 255));
+    expectTerminalBack(session);
+    EXPECT_EQ(session.screen().text(0, 1, 50),
+              "iron-vanguards: no window: cannot open the display");
+    EXPECT_EQ(session.output().find("XDG_RUNTIME_DIR"), std::string::npos);
+}
+
 TEST(IntroInPty, HangUpEndsItByHangUp) {
     PtySession session(INTRO_PATH, {80, 25}, XTERM);
     session.start();

@@ -2,13 +2,16 @@
 // The built intro in a window on a virtual X display, in real time: what the window shows,
 // and its ways out.
 #include "measure/first_pass_schedule.h"
+#include "measure/sound_server.h"
 #include "opening/presents_box_and_title_wave.h"
 #include "render/screen_image.h"
+#include "sound/sound_test_support.h"
 #include "virtual_display.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -25,11 +28,19 @@ using Clock = std::chrono::steady_clock;
 const std::string WINDOW_TITLE(GAME_TITLE);
 
 // The intro started as a desktop would start it: a display and no terminal choice.
+// environment: NAME=value to set, NAME alone to remove, after those. Its standard error
+// goes to a pipe, read by errors().
 class IntroProcess {
 public:
-    explicit IntroProcess(const std::string& display) {
+    explicit IntroProcess(const std::string& display,
+                          const std::vector<std::string>& environment = {}) {
+        int errors[2];
+        if (pipe2(errors, O_CLOEXEC) != 0) {
+            return;
+        }
         process_ = fork();
         if (process_ == 0) {
+            dup2(errors[1], STDERR_FILENO);
             setenv("DISPLAY", display.c_str(), 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             unsetenv("INTRO_FRONTEND");
@@ -37,15 +48,27 @@ public:
             // SDL's video loads and unloads X11 and D-Bus libraries at run time; what they
             // keep until the process ends would be reported as leaks of the intro.
             setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            for (const std::string& change : environment) {
+                const std::size_t equals = change.find('=');
+                if (equals == std::string::npos) {
+                    unsetenv(change.c_str());
+                } else {
+                    setenv(change.substr(0, equals).c_str(), change.substr(equals + 1).c_str(), 1);
+                }
+            }
             execl(INTRO_PATH, INTRO_PATH, static_cast<char*>(nullptr));
             _exit(127);
         }
+        close(errors[1]);
+        errors_ = errors[0];
+        fcntl(errors_, F_SETFL, O_NONBLOCK);
     }
     ~IntroProcess() {
         if (!status_) {
             kill(process_, SIGKILL);
             waitpid(process_, nullptr, 0);
         }
+        close(errors_);
     }
     IntroProcess(const IntroProcess&) = delete;
     IntroProcess& operator=(const IntroProcess&) = delete;
@@ -67,9 +90,20 @@ public:
         }
         return std::nullopt;
     }
+    // What it has written to standard error so far.
+    const std::string& errors() {
+        char buffer[512];
+        ssize_t count = 0;
+        while ((count = read(errors_, buffer, sizeof buffer)) > 0) {
+            errors_read_.append(buffer, static_cast<std::size_t>(count));
+        }
+        return errors_read_;
+    }
 
 private:
     pid_t process_ = -1;
+    int errors_ = -1;
+    std::string errors_read_;
     std::optional<int> status_;
 };
 
@@ -127,6 +161,79 @@ TEST_F(IntroInWindow, ClosingTheWindowEndsTheIntroAtOnceWithExitCode255) {
     ASSERT_TRUE(window) << "no window titled " << WINDOW_TITLE;
     std::this_thread::sleep_for(300ms);
     xvfb.closeWindow(*window);
-    EXPECT_EQ(intro.exitCodeWithin(1000ms), 255);
+    EXPECT_EQ(intro.exitCodeWithin(1000ms), 255) << intro.errors();
     EXPECT_FALSE(xvfb.findWindow(WINDOW_TITLE));
+}
+
+struct NoUsableDisplay {
+    const char* what;
+    std::string display;
+    std::vector<std::string> environment;
+    std::string line;
+};
+
+void PrintTo(const NoUsableDisplay& display, std::ostream* out) {
+    *out << display.what;
+}
+
+class WindowAskedFor : public testing::TestWithParam<NoUsableDisplay> {};
+
+// With the window asked for and no display to show it on, one line says why and the exit
+// code is 1, at once: no running on in a window no one sees, and no other library's line.
+TEST_P(WindowAskedFor, WithoutAUsableDisplayOneLineAndExitCodeOne) {
+    std::vector<std::string> environment = GetParam().environment;
+    environment.insert(environment.end(), {"INTRO_FRONTEND=window", "XDG_RUNTIME_DIR"});
+    IntroProcess intro(GetParam().display, environment);
+    EXPECT_EQ(intro.exitCodeWithin(5000ms), 1);
+    EXPECT_EQ(intro.errors(), "iron-vanguards: " + GetParam().line + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, WindowAskedFor,
+    testing::Values(
+        NoUsableDisplay{"NotThere", ":1999", {}, "no window: cannot open the display :1999"},
+        NoUsableDisplay{"NoneSet",
+                        "",
+                        {"DISPLAY"},
+                        "no window: no display to open it on (DISPLAY and WAYLAND_DISPLAY are "
+                        "not set)"},
+        NoUsableDisplay{"Offscreen",
+                        ":1999",
+                        {"SDL_VIDEODRIVER=offscreen"},
+                        "no window: SDL's offscreen video driver shows none"}),
+    [](const testing::TestParamInfo<NoUsableDisplay>& param) {
+        return std::string(param.param.what);
+    });
+
+// The X server ends under the window during the scroller's tune: the tone stops on a step
+// to silence as at any end, one line of the intro's own says why, and the exit code is 3.
+TEST_F(IntroInWindow, TheDisplayClosingEndsItWithItsOwnLineAndExitCode) {
+    SoundServer server;
+    ASSERT_TRUE(server.started());
+    std::vector<std::string> environment = server.clientEnvironment();
+    environment.emplace_back("SDL_AUDIODRIVER=pulseaudio");
+    MonitorRecording recording(server);
+    IntroProcess intro(xvfb.name(), environment);
+    ASSERT_TRUE(awaitWindow()) << "no window titled " << WINDOW_TITLE;
+    // Into the scroller, whose tones are low: the wave stands at its level between edges
+    // hundreds of samples apart.
+    std::this_thread::sleep_until(Clock::now() + std::chrono::milliseconds(firstScrollerFrameMs()) +
+                                  500ms);
+    xvfb.endServer();
+    EXPECT_EQ(intro.exitCodeWithin(3000ms), 3);
+    EXPECT_EQ(intro.errors(), "iron-vanguards: the display closed\n");
+    std::this_thread::sleep_for(200ms);
+    const std::vector<std::int16_t> recorded = recording.stop();
+
+    // A stream cut off mid-wave goes from the wave's level to the sink's zeros from one
+    // sample to the next; a band-limited step to silence rings down through small values.
+    const auto loud = [](std::int16_t sample) {
+        return std::abs(sample) >= static_cast<int>(HALF_LEVEL * 32768);
+    };
+    const auto lastLoud = std::find_if(recorded.rbegin(), recorded.rend(), loud);
+    ASSERT_NE(lastLoud, recorded.rend()) << "no sound recorded";
+    const auto after = lastLoud.base();
+    const auto ringEnd = after + std::min<std::ptrdiff_t>(8, recorded.end() - after);
+    EXPECT_TRUE(std::any_of(after, ringEnd, [](std::int16_t sample) { return sample != 0; }))
+        << "the tone was cut off mid-wave";
 }

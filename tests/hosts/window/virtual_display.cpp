@@ -88,3 +88,11 @@ void VirtualDisplay::closeWindow(WindowId window) const {
     XSendEvent(display, window, False, NoEventMask, &close);
     XFlush(display);
 }
+
+void VirtualDisplay::endServer() {
+    if (display_ != nullptr) {
+        XCloseDisplay(xDisplay(display_));
+        display_ = nullptr;
+    }
+    static_cast<void>(server_.stop());
+}

@@ -29,6 +29,8 @@ public:
     bool windowShows(WindowId window, const RgbImage& expected) const;
     // Asks the window to close, as a window manager's close button does.
     void closeWindow(WindowId window) const;
+    // Ends the X server under its clients, as when it crashes or the session ends.
+    void endServer();
 
 private:
     XvfbServer server_{"1600x1200x24"};

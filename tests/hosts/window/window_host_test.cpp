@@ -94,4 +94,28 @@ TEST_F(WindowHostOnXvfb, ShowsAScreenWhoseCursorAloneMoved) {
     EXPECT_TRUE(comesToShow(host, scheduleMs, screen)) << "the cursor stayed visible";
 }
 
+// Without a window manager no one grants full screen: the window keeps its size, and the
+// picture is laid out for that size, after the first Alt+Enter and after the second.
+TEST_F(WindowHostOnXvfb, AltEnterWithoutAWindowManagerLaysThePictureOutForTheRealSize) {
+    WindowHost host(speaker, {});
+    std::int64_t scheduleMs = 0;
+    ScreenState screen;
+    screen.cells = filledScreen(0xDB, 0x1E);
+    putText(screen.cells, 1, 1, "top left");
+    putText(screen.cells, 70, 25, "bottom right");
+    screen.cursorHidden = true;
+    host.show(screen);
+    ASSERT_TRUE(comesToShow(host, scheduleMs, screen));
+    const std::optional<WindowId> window = xvfb.findWindow(std::string(GAME_TITLE));
+    ASSERT_TRUE(window);
+    const std::string altEnter = "xdotool key --window " + std::to_string(*window) + " alt+Return";
+    for (int press = 1; press <= 2; ++press) {
+        ASSERT_EQ(std::system(altEnter.c_str()), 0);
+        // Time for the key to arrive and the window to change, as far as it will.
+        scheduleMs += 500;
+        host.waitUntil(scheduleMs);
+        EXPECT_TRUE(comesToShow(host, scheduleMs, screen)) << "after Alt+Enter " << press;
+    }
+}
+
 } // namespace

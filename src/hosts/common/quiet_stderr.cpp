@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "quiet_stderr.h"
+#include "hosts/common/quiet_stderr.h"
 
 #include <cstdio>
 #include <fcntl.h>

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "hosts/window/x11_connection.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <atomic>
+
+namespace {
+
+std::atomic<bool> connectionLost{false};
+
+int noteLoss(Display* /*display*/) {
+    connectionLost = true;
+    return 0;
+}
+
+// Returning from here, instead of exiting, leaves the connection marked dead: Xlib's
+// calls on it return at once from then on.
+void carryOn(Display* /*display*/, void* /*data*/) {}
+
+std::optional<SDL_SysWMinfo> x11Info(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return std::nullopt;
+    }
+    return info;
+}
+
+} // namespace
+
+void noteX11ConnectionLoss(SDL_Window* window) {
+    if (const auto info = x11Info(window)) {
+        static_cast<void>(XSetIOErrorHandler(noteLoss));
+        XSetIOErrorExitHandler(info->info.x11.display, carryOn, nullptr);
+    }
+}
+
+bool x11ConnectionLost() {
+    return connectionLost;
+}
+
+std::optional<WindowSizePx> x11WindowSize(SDL_Window* window) {
+    const auto info = x11Info(window);
+    if (!info || connectionLost) {
+        return std::nullopt;
+    }
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(info->info.x11.display, info->info.x11.window, &attributes) == 0) {
+        return std::nullopt;
+    }
+    return WindowSizePx{attributes.width, attributes.height};
+}
+
+bool windowManagerRuns(SDL_Window* window) {
+    const auto info = x11Info(window);
+    if (!info) {
+        return true;
+    }
+    Display* display = info->info.x11.display;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) {
+        return false;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* value = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                          XA_WINDOW, &type, &format, &count, &left, &value);
+    const bool runs = status == Success && type == XA_WINDOW && count == 1;
+    if (value != nullptr) {
+        static_cast<void>(XFree(value));
+    }
+    return runs;
+}
