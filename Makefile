@@ -72,7 +72,8 @@ sanitize: deps
 # The tests that run threads (live sound, the terminal in a pseudo-terminal, the window)
 # under ThreadSanitizer, each TSAN_REPEAT times; a race reported fails the test. One at a
 # time: they run in real time, and keep their deadlines under the sanitizer's slowdown only
-# when they do not share the machine.
+# when they do not share the machine. Left out: the disk audio test that compares the live
+# stream with the rendering sample for sample, which the slowdown can put a block late.
 TSAN_REPEAT ?= 1
 .PHONY: sanitize-thread
 sanitize-thread: deps
@@ -82,6 +83,7 @@ sanitize-thread: deps
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 \
 		suppressions=$(CURDIR)/tests/thread_sanitizer.supp" \
 		ctest --test-dir $(THREAD_SANITIZE_DIR) -L threaded --output-on-failure \
+		-E 'DiskAudio\.StreamHoldsTheSynthesisersRendering' \
 		--repeat until-fail:$(TSAN_REPEAT)
 
 # The capture tool's peak memory and time for runs of 10^5 to 10^7 ms.

@@ -476,12 +476,12 @@ void VideoEncoder::Streams::write(AVPacket* out) {
     }
 }
 
+// The file's own error where there is one, as the tool's other outputs tell theirs.
 void VideoEncoder::Streams::failWrite(int result) {
     if (io.writeError() != 0) {
-        throw VideoError(std::string("cannot write: ") + std::strerror(io.writeError()));
+        throw VideoError(std::strerror(io.writeError()));
     }
-    check(result, "cannot write");
-    throw VideoError("cannot write");
+    throw VideoError(describe(result));
 }
 
 VideoEncoder::VideoEncoder(const VideoFormat& format, const VideoSettings& settings,
