@@ -54,7 +54,12 @@ run: build
 # The terminal front end in a pseudo-terminal, then the window front end on an Xvfb of its
 # own, each to the end of the first scroller pass.
 bench: build
+	@echo "== the terminal, with the sound device this machine has; load average $$(cut -d' ' -f1-3 /proc/loadavg)"
 	$(BUILD_DIR)/bench/terminal/intro-terminal-bench $(BUILD_DIR)/src/app/iron-vanguards
+	@echo "== the terminal, the sound through a PulseAudio server with a null sink"
+	$(BUILD_DIR)/bench/terminal/intro-terminal-bench $(BUILD_DIR)/src/app/iron-vanguards \
+		--sound-server
+	@echo "== the window, on an Xvfb of its own, with the sound device this machine has; load average $$(cut -d' ' -f1-3 /proc/loadavg)"
 	$(BUILD_DIR)/bench/window/intro-window-bench $(BUILD_DIR)/src/app/iron-vanguards
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -67,7 +72,8 @@ sanitize: deps
 # The tests that run threads (live sound, the terminal in a pseudo-terminal, the window)
 # under ThreadSanitizer, each TSAN_REPEAT times; a race reported fails the test. One at a
 # time: they run in real time, and keep their deadlines under the sanitizer's slowdown only
-# when they do not share the machine.
+# when they do not share the machine. Left out: the disk audio test that compares the live
+# stream with the rendering sample for sample, which the slowdown can put a block late.
 TSAN_REPEAT ?= 1
 .PHONY: sanitize-thread
 sanitize-thread: deps
@@ -77,6 +83,7 @@ sanitize-thread: deps
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 \
 		suppressions=$(CURDIR)/tests/thread_sanitizer.supp" \
 		ctest --test-dir $(THREAD_SANITIZE_DIR) -L threaded --output-on-failure \
+		-E 'DiskAudio\.StreamHoldsTheSynthesisersRendering' \
 		--repeat until-fail:$(TSAN_REPEAT)
 
 # The capture tool's peak memory and time for runs of 10^5 to 10^7 ms.
@@ -91,7 +98,7 @@ bench-video: build
 	$(BUILD_DIR)/bench/video/intro-video-bench $(BUILD_DIR)/tools/capture/iron-vanguards-capture
 
 # The sound's benchmarks: aliasing of the band-limited square wave against a naive one, and
-# the live path's timing and CPU through SDL's disk audio driver (a 30 s run).
+# the live path's timing and CPU through a PulseAudio server of its own (a 30 s run).
 .PHONY: bench-audio
 bench-audio: build
 	$(BUILD_DIR)/bench/audio/audio-aliasing
