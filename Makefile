@@ -54,7 +54,12 @@ run: build
 # The terminal front end in a pseudo-terminal, then the window front end on an Xvfb of its
 # own, each to the end of the first scroller pass.
 bench: build
+	@echo "== the terminal, with the sound device this machine has; load average $$(cut -d' ' -f1-3 /proc/loadavg)"
 	$(BUILD_DIR)/bench/terminal/intro-terminal-bench $(BUILD_DIR)/src/app/iron-vanguards
+	@echo "== the terminal, the sound through a PulseAudio server with a null sink"
+	$(BUILD_DIR)/bench/terminal/intro-terminal-bench $(BUILD_DIR)/src/app/iron-vanguards \
+		--sound-server
+	@echo "== the window, on an Xvfb of its own, with the sound device this machine has; load average $$(cut -d' ' -f1-3 /proc/loadavg)"
 	$(BUILD_DIR)/bench/window/intro-window-bench $(BUILD_DIR)/src/app/iron-vanguards
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -93,7 +98,7 @@ bench-video: build
 	$(BUILD_DIR)/bench/video/intro-video-bench $(BUILD_DIR)/tools/capture/iron-vanguards-capture
 
 # The sound's benchmarks: aliasing of the band-limited square wave against a naive one, and
-# the live path's timing and CPU through SDL's disk audio driver (a 30 s run).
+# the live path's timing and CPU through a PulseAudio server of its own (a 30 s run).
 .PHONY: bench-audio
 bench-audio: build
 	$(BUILD_DIR)/bench/audio/audio-aliasing
