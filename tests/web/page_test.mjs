@@ -194,6 +194,11 @@ describe('the page', () => {
     assert.equal(placed.sampleRate, 48_000);
     expectPlacedAsCaptured(placed, tones);
     assert.match(await page.$eval('#status', (e) => e.textContent), /exit code 255\b/);
+    // Played again: a fresh run, whose speaker places its changes again.
+    await page.click('#again');
+    await page.waitForFunction(() => window.introPage.state === 'running' &&
+      window.introPage.placed.length > 20, { timeout: 10_000 });
+    assert.deepEqual(page.errors, []);
     await page.close();
   });
 
