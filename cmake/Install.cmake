@@ -8,6 +8,8 @@ set(CMAKE_INSTALL_DOCDIR share/doc/${INTRO_PROGRAM} CACHE PATH "Documentation")
 include(GNUInstallDirs)
 
 install(TARGETS intro intro-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window front end, which the program loads from there (src/app).
+install(TARGETS intro_window_module LIBRARY DESTINATION ${INTRO_WINDOW_MODULE_DIR})
 
 # The manual pages: scdoc sources with the version put in, compressed as Debian wants them.
 find_program(SCDOC scdoc REQUIRED)
@@ -47,20 +49,25 @@ add_custom_target(icons ALL DEPENDS ${icon_files})
 install(FILES ${PROJECT_SOURCE_DIR}/data/${INTRO_PROGRAM}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(INTRO_DEBIAN_PACKAGE)
     # The licence is in the copyright file, as Debian's policy has it (12.5); the changelog
-    # of a native package is changelog.gz.
-    set(changelog ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
-    add_custom_command(
-        OUTPUT ${changelog}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
-        COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${changelog}
-        DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog)
-    add_custom_target(package_changelog ALL DEPENDS ${changelog})
-    install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog}
+    # of a native package is changelog.gz; documents over 4 kB are compressed (12.3).
+    set(packaging_dir ${PROJECT_BINARY_DIR}/packaging)
+    set(compressed)
+    foreach(document packaging/changelog README.md)
+        get_filename_component(name ${document} NAME)
+        add_custom_command(
+            OUTPUT ${packaging_dir}/${name}.gz
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${packaging_dir}
+            COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/${document} > ${packaging_dir}/${name}.gz
+            DEPENDS ${PROJECT_SOURCE_DIR}/${document})
+        list(APPEND compressed ${packaging_dir}/${name}.gz)
+    endforeach()
+    add_custom_target(package_documents ALL DEPENDS ${compressed})
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${compressed}
             DESTINATION ${CMAKE_INSTALL_DOCDIR})
 else()
-    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+            DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()

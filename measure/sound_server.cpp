@@ -64,6 +64,24 @@ int SoundServer::underrunsLogged() const {
     return count;
 }
 
+int SoundServer::streamsLogged() const {
+    std::ifstream log(fs::path(directory_) / "server.log");
+    int count = 0;
+    for (std::string line; std::getline(log, line);) {
+        if (line.find("Created input ") != std::string::npos &&
+            line.find(" \"silence\" ") == std::string::npos) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+pid_t SoundServer::serverPid() const {
+    std::ifstream file(fs::path(directory_) / "server.pid");
+    pid_t pid = -1;
+    return started_ && (file >> pid) ? pid : -1;
+}
+
 void SoundServer::stop() {
     if (started_) {
         runScript({"stop", directory_});

@@ -23,6 +23,11 @@ public:
     const std::vector<std::string>& clientEnvironment() const { return clientEnvironment_; }
     // The times a client's stream ran dry so far, by the server's own log.
     int underrunsLogged() const;
+    // The playback streams clients have opened so far, by the log; the server's own
+    // silence is not counted.
+    int streamsLogged() const;
+    // The server's process, for what it costs; -1 when it is not running.
+    pid_t serverPid() const;
     void stop();
 
 private:

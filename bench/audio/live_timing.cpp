@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Plays the intro's sound through the live speaker on SDL's disk audio driver, calling it
-// as a front end does (each change when the steady clock reaches its schedule time), then
-// finds the tone changes in the stream the driver wrote and prints where they landed
-// against their schedule times, and the CPU the audio took.
+// Plays the intro's sound through the live speaker to a PulseAudio server of its own,
+// calling it as a front end does (each change when the steady clock reaches its schedule
+// time), then finds the tone changes in what the server's null sink played and prints
+// where they landed against their schedule times, and the CPU the audio took.
 //
 // Usage: audio-timing [SECONDS]   (the run: a key is pressed at SECONDS, default 30)
 #include "console/program_exit.h"
 #include "driver/run_intro.h"
+#include "hosts/alsa_audio/alsa_speaker.h"
 #include "hosts/headless/headless_host.h"
-#include "hosts/sdl_audio/sdl_speaker.h"
 #include "measure/pcm_stream.h"
+#include "measure/sound_server.h"
 #include "sound/sound_format.h"
 #include "sound/speaker_renderer.h"
 
@@ -68,20 +69,21 @@ std::vector<std::int64_t> onsetTimesMs(const std::vector<ToneChange>& tones) {
     return onsets;
 }
 
-// Nanoseconds on a CPU of SDL's audio thread.
+// Nanoseconds on a CPU of the threads but the main one: the speaker's and the sound
+// library's.
 std::optional<double> audioThreadCpuNs() {
+    const std::string mainThread = std::to_string(getpid());
+    std::optional<double> totalNs;
     for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name.rfind("SDLAudioP", 0) == 0) {
-            std::ifstream schedstat(task.path() / "schedstat");
-            double onCpuNs = 0;
-            schedstat >> onCpuNs;
-            return onCpuNs;
+        if (task.path().filename() == mainThread) {
+            continue;
         }
+        std::ifstream schedstat(task.path() / "schedstat");
+        double onCpuNs = 0;
+        schedstat >> onCpuNs;
+        totalNs = totalNs.value_or(0) + onCpuNs;
     }
-    return std::nullopt;
+    return totalNs;
 }
 
 double processCpuSeconds() {
@@ -100,10 +102,16 @@ int main(int argc, char** argv) {
     const std::int64_t keyAtMs = (argc > 1 ? std::atoll(argv[1]) : 30) * 1000;
     const IntroRun run = introRun(keyAtMs);
 
-    const fs::path streamPath =
-        fs::temp_directory_path() / ("audio-timing-" + std::to_string(getpid()) + ".raw");
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", streamPath.c_str(), 1);
+    SoundServer server;
+    if (!server.started()) {
+        std::fprintf(stderr, "audio-timing: PulseAudio did not start\n");
+        return 1;
+    }
+    for (const std::string& entry : server.clientEnvironment()) {
+        const std::size_t equals = entry.find('=');
+        setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
+    std::vector<std::int16_t> stream;
 
     LiveTiming timing;
     std::optional<std::int64_t> zeroSample;
@@ -112,14 +120,13 @@ int main(int argc, char** argv) {
     Clock::time_point opened;
     Clock::time_point measured;
     {
+        MonitorRecording recording(server);
         opened = Clock::now();
-        SdlSpeaker speaker;
+        AlsaSpeaker speaker;
+        speaker.awaitStream();
         if (speaker.silentNote()) {
             std::fprintf(stderr, "audio-timing: %s\n", speaker.silentNote()->c_str());
             return 1;
-        }
-        while (!(fs::exists(streamPath) && fs::file_size(streamPath) > 0)) {
-            std::this_thread::sleep_for(1ms);
         }
         const Clock::time_point origin = Clock::now();
         speaker.setScheduleOrigin(origin.time_since_epoch() / 1ns);
@@ -135,9 +142,8 @@ int main(int argc, char** argv) {
         lastZeroSample = speaker.scheduleZeroSample();
         audioCpuNs = audioThreadCpuNs();
         measured = Clock::now();
+        stream = recording.stop();
     }
-    const std::vector<std::int16_t> stream = readPcm16File(streamPath);
-    fs::remove(streamPath);
 
     // The synthesiser alone, rendering the whole run at once.
     std::vector<SampleToneChange> changes;
@@ -151,10 +157,8 @@ int main(int argc, char** argv) {
     const std::vector<std::int64_t> expected = onsetTimesMs(run.tones);
     const std::vector<std::int64_t> found = soundOnsets(stream);
     const double wallSeconds = seconds(measured - opened);
-    const double driftPercent =
-        (static_cast<double>(stream.size()) / wallSeconds / SAMPLE_RATE_HZ - 1) * 100;
-    std::printf("intro run of %.1f s, %zu speaker changes, played through SDL's disk driver as "
-                "a front end plays it\n",
+    std::printf("intro run of %.1f s, %zu speaker changes, played through ALSA to a PulseAudio "
+                "null sink as a front end plays it\n",
                 static_cast<double>(run.endMs) / 1000, run.tones.size());
     std::printf("latency, schedule to stream: %.1f ms; changes came at least %.1f ms before "
                 "their sample was rendered; %lld late\n",
@@ -167,29 +171,28 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Each change's place in the stream against its schedule time and the first alignment,
-    // in samples. A change more than a sample from the one before starts a new alignment.
+    // Each change's place in the recording against its schedule time and the first
+    // alignment, in samples. A change more than a sample from the one before starts a new
+    // alignment.
     std::int64_t spread = 0;
     std::int64_t alignmentOffset = 0;
     std::int64_t offset = 0;
     for (std::size_t i = 0; i < found.size(); ++i) {
-        offset = found[i] - sampleAtMs(expected[i]) - *zeroSample;
+        offset = found[i] - sampleAtMs(expected[i]);
         if (i == 0 || std::abs(offset - alignmentOffset) > 1) {
             alignmentOffset = offset;
         }
         spread = std::max(spread, std::abs(offset - alignmentOffset));
     }
-    std::printf("tone changes from silence found in the stream: %zu of %zu; the first at its "
-                "schedule time plus the latency to the sample%s\n",
-                found.size(), expected.size(),
-                found.empty() || found[0] - sampleAtMs(expected[0]) == *zeroSample ? "" : " NOT");
+    std::printf("tone changes from silence found in what was played: %zu of %zu\n", found.size(),
+                expected.size());
     std::printf("spread once aligned: %lld samples\n", static_cast<long long>(spread));
     std::printf("realignments to the stream's clock: %lld, moving the changes by %+.1f ms in "
-                "all; the disk driver's clock runs %+.2f%% against the steady clock\n",
+                "all\n",
                 static_cast<long long>(timing.realignments),
-                static_cast<double>(*lastZeroSample - *zeroSample) / SAMPLES_PER_MS, driftPercent);
+                static_cast<double>(*lastZeroSample - *zeroSample) / SAMPLES_PER_MS);
     if (audioCpuNs) {
-        std::printf("audio thread CPU: %.3f%% of a core (%.1f ms in %.1f s)\n",
+        std::printf("sound threads' CPU: %.3f%% of a core (%.1f ms in %.1f s)\n",
                     *audioCpuNs / (wallSeconds * 1e9) * 100, *audioCpuNs / 1e6, wallSeconds);
     }
     std::printf("synthesiser alone: %.3f%% of a core (%.1f ms for %.1f s of sound)\n",

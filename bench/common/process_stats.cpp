@@ -26,16 +26,20 @@ double cpuSecondsOf(const std::string& statPath) {
     return static_cast<double>(userTicks + systemTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-long long voluntarySwitchesOf(const std::filesystem::path& statusPath) {
+// A number field of /proc/.../status, such as "voluntary_ctxt_switches:".
+long long statusField(const std::filesystem::path& statusPath, std::string_view key) {
     std::ifstream status(statusPath);
     std::string line;
-    constexpr std::string_view KEY = "voluntary_ctxt_switches:";
     while (std::getline(status, line)) {
-        if (line.starts_with(KEY)) {
-            return std::stoll(line.substr(KEY.size()));
+        if (line.starts_with(key)) {
+            return std::stoll(line.substr(key.size()));
         }
     }
     return 0;
+}
+
+long long voluntarySwitchesOf(const std::filesystem::path& statusPath) {
+    return statusField(statusPath, "voluntary_ctxt_switches:");
 }
 
 } // namespace
@@ -46,6 +50,7 @@ ProcessSample sampleProcess(pid_t pid) {
     sample.cpuSeconds = cpuSecondsOf(process / "stat");
     sample.mainThreadWakeUps =
         voluntarySwitchesOf(process / "task" / std::to_string(pid) / "status");
+    sample.peakResidentKiB = statusField(process / "status", "VmHWM:");
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator(process / "task", error)) {
         sample.allThreadsWakeUps += voluntarySwitchesOf(task.path() / "status");

@@ -10,6 +10,9 @@ struct ProcessSample {
     double cpuSeconds = 0;
     long long mainThreadWakeUps = 0;
     long long allThreadsWakeUps = 0; // of the threads alive now
+    // The most memory resident at once since the program was started (VmHWM): the
+    // rusage of a child counts what the process held before it exec'ed the program too.
+    long long peakResidentKiB = 0;
 };
 
 ProcessSample sampleProcess(pid_t pid);

@@ -2,11 +2,14 @@
 // Runs the terminal front end in a pseudo-terminal to the end of the first scroller pass
 // and prints what it cost: wall time against the nominal total of its delays, CPU time,
 // wake-ups, bytes written to the terminal, peak memory, and how well the frames kept to
-// their schedule. NAME=VALUE arguments are set in the intro's environment.
+// their schedule. NAME=VALUE arguments are set in the intro's environment; with
+// --sound-server the intro plays its sound to a PulseAudio server of the benchmark's own
+// (a null sink), whose CPU is shown apart.
 #include "common/cpu_time.h"
 #include "common/process_stats.h"
 #include "console/screen_memory.h"
 #include "measure/first_pass_schedule.h"
+#include "measure/sound_server.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -94,9 +97,23 @@ double percentOfCore(double cpuSeconds, std::int64_t overMs) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: intro-terminal-bench PATH-TO-INTRO [NAME=VALUE]...\n");
+        std::fprintf(
+            stderr, "usage: intro-terminal-bench PATH-TO-INTRO [--sound-server] [NAME=VALUE]...\n");
         return 2;
     }
+    std::vector<std::string> environment(argv + 2, argv + argc);
+    std::optional<SoundServer> soundServer;
+    if (!environment.empty() && environment.front() == "--sound-server") {
+        environment.erase(environment.begin());
+        if (!soundServer.emplace().started()) {
+            std::fprintf(stderr, "intro-terminal-bench: PulseAudio did not start\n");
+            return 1;
+        }
+        environment.insert(environment.end(), soundServer->clientEnvironment().begin(),
+                           soundServer->clientEnvironment().end());
+    }
+    const pid_t serverPid = soundServer ? soundServer->serverPid() : -1;
+    const double serverCpuBefore = serverPid > 0 ? sampleProcess(serverPid).cpuSeconds : 0;
     const std::int64_t firstFrameMs = firstScrollerFrameMs();
     const std::int64_t keyMs = keyInLastFrameOfFirstPassMs(firstFrameMs);
     const std::int64_t nominalMs = endWithKeyMs(keyMs);
@@ -114,8 +131,8 @@ int main(int argc, char** argv) {
     if (child == 0) {
         setenv("TERM", "xterm-256color", 1);
         setenv("COLORTERM", "truecolor", 1);
-        for (int index = 2; index < argc; ++index) {
-            putenv(argv[index]);
+        for (std::string& entry : environment) {
+            putenv(entry.data());
         }
         execl(argv[1], argv[1], nullptr);
         _exit(127);
@@ -168,6 +185,8 @@ int main(int argc, char** argv) {
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
+    const double serverCpu =
+        serverPid > 0 ? sampleProcess(serverPid).cpuSeconds - serverCpuBefore : 0;
     const std::int64_t processMs = msSince(start);
     const std::int64_t wallMs = processMs - scheduleStartMs.value_or(0);
 
@@ -223,6 +242,10 @@ int main(int argc, char** argv) {
         std::printf("wake-ups, scroller   main thread %.1f/s, all threads %.1f/s\n",
                     scroller.mainThread, scroller.allThreads);
     }
+    if (serverPid > 0) {
+        std::printf("  the sound server   %.2f%% of one core over the run (apart from the above)\n",
+                    percentOfCore(serverCpu, processMs));
+    }
     std::printf("wake-ups, whole run  %.1f/s (voluntary context switches of all threads)\n",
                 static_cast<double>(usage.ru_nvcsw) * 1000.0 / static_cast<double>(processMs));
     std::printf("scroller frames      %d, of which %td changed nothing and wrote nothing\n",
@@ -237,6 +260,8 @@ int main(int argc, char** argv) {
                     FRAMES_PER_PASS, static_cast<double>(offPaceUs[offPaceUs.size() / 2]) / 1000.0,
                     static_cast<double>(offPaceUs.back()) / 1000.0, offPaceUs.size());
     }
-    std::printf("peak memory          %ld KiB\n", usage.ru_maxrss);
+    if (atKey) {
+        std::printf("peak memory          %lld KiB (by the key)\n", atKey->peakResidentKiB);
+    }
     return 0;
 }

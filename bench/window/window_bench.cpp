@@ -103,9 +103,6 @@ std::unique_ptr<Child> startIntro(const char* path, const std::string& display) 
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         setenv("DISPLAY", display.c_str(), 1);
         setenv("INTRO_FRONTEND", "window", 1);
-        // Sound goes through SDL all the same, to a device that plays nothing: a machine
-        // without a sound card measures the same work.
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
         execl(path, path, nullptr);
         _exit(127);
     }
@@ -331,7 +328,7 @@ int main(int argc, char** argv) {
     std::printf("wake-ups, whole run  %.1f/s (voluntary context switches of all threads)\n",
                 static_cast<double>(run.intro.usage.ru_nvcsw) * 1000.0 /
                     static_cast<double>(lifeMs));
-    std::printf("peak memory          %ld KiB\n", run.intro.usage.ru_maxrss);
+    std::printf("peak memory          %lld KiB (by the key)\n", run.atKey.peakResidentKiB);
     std::printf("Xvfb's CPU time      %.3f s (from its start to its stop)\n",
                 cpuSeconds(run.serverUsage));
     return exitStatus == 0 ? 0 : 1;

@@ -11,8 +11,9 @@ namespace {
 // What an option sets. Options of one setting exclude each other unless they agree.
 enum class Setting { Help, Version, FrontEnd, FullScreen, Mute, Colors, Picture };
 constexpr std::size_t SETTINGS = 7;
+static_assert(static_cast<std::size_t>(Setting::Picture) + 1 == SETTINGS);
 
-struct OptionSpec {
+struct OptionEntry {
     std::string_view longName; // after "--"
     char shortName;            // after "-"; 0 for none
     Setting setting;
@@ -21,7 +22,7 @@ struct OptionSpec {
     std::array<std::string_view, 4> values; // what a value may be, in --help's order
 };
 
-constexpr std::array<OptionSpec, 8> OPTIONS{{
+constexpr std::array<OptionEntry, 8> OPTIONS{{
     {"help", 'h', Setting::Help, "yes", {}},
     {"version", 'V', Setting::Version, "yes", {}},
     {"window", 0, Setting::FrontEnd, "window", {}},
@@ -35,7 +36,7 @@ static_assert(OPTIONS.size() == 8);
 
 // One option as the command line gave it.
 struct Given {
-    const OptionSpec* spec;
+    const OptionEntry* entry;
     std::string_view value;
     std::string spelling; // as the messages quote it: "-h", "--mute", "--colors=16"
 };
@@ -51,47 +52,47 @@ std::string quoted(std::string_view text) {
 }
 
 // "auto, truecolor, 256 or 16"
-std::string valueList(const OptionSpec& spec) {
+std::string valueList(const OptionEntry& entry) {
     std::string list;
     std::size_t count = 0;
-    while (count < spec.values.size() && !spec.values[count].empty()) {
+    while (count < entry.values.size() && !entry.values[count].empty()) {
         ++count;
     }
     for (std::size_t index = 0; index < count; ++index) {
         if (index > 0) {
             list += index + 1 == count ? " or " : ", ";
         }
-        list += spec.values[index];
+        list += entry.values[index];
     }
     return list;
 }
 
-const OptionSpec* findLong(std::string_view name) {
-    for (const OptionSpec& spec : OPTIONS) {
-        if (spec.longName == name) {
-            return &spec;
+const OptionEntry* findLong(std::string_view name) {
+    for (const OptionEntry& entry : OPTIONS) {
+        if (entry.longName == name) {
+            return &entry;
         }
     }
     return nullptr;
 }
 
-const OptionSpec* findShort(char name) {
-    for (const OptionSpec& spec : OPTIONS) {
-        if (spec.shortName != 0 && spec.shortName == name) {
-            return &spec;
+const OptionEntry* findShort(char name) {
+    for (const OptionEntry& entry : OPTIONS) {
+        if (entry.shortName != 0 && entry.shortName == name) {
+            return &entry;
         }
     }
     return nullptr;
 }
 
-Given checkedValue(const OptionSpec& spec, std::string_view value) {
-    const std::string spelling = "--" + std::string(spec.longName);
-    for (const std::string_view allowed : spec.values) {
+Given checkedValue(const OptionEntry& entry, std::string_view value) {
+    const std::string spelling = "--" + std::string(entry.longName);
+    for (const std::string_view allowed : entry.values) {
         if (!allowed.empty() && allowed == value) {
-            return {&spec, value, spelling + "=" + std::string(value)};
+            return {&entry, value, spelling + "=" + std::string(value)};
         }
     }
-    throw failure("option " + quoted(spelling) + " takes " + valueList(spec) + ", not " +
+    throw failure("option " + quoted(spelling) + " takes " + valueList(entry) + ", not " +
                   quoted(value));
 }
 
@@ -100,37 +101,37 @@ Given longOption(std::span<const std::string_view> arguments, std::size_t& index
     const std::string_view argument = arguments[index].substr(2);
     const std::size_t equals = argument.find('=');
     const std::string_view name = argument.substr(0, equals);
-    const OptionSpec* spec = findLong(name);
-    if (spec == nullptr) {
+    const OptionEntry* entry = findLong(name);
+    if (entry == nullptr) {
         throw failure("unknown option " + quoted("--" + std::string(name)));
     }
-    const std::string spelling = "--" + std::string(spec->longName);
-    if (!spec->flagValue.empty()) {
+    const std::string spelling = "--" + std::string(entry->longName);
+    if (!entry->flagValue.empty()) {
         if (equals != std::string_view::npos) {
             throw failure("option " + quoted(spelling) + " takes no value");
         }
-        return {spec, spec->flagValue, spelling};
+        return {entry, entry->flagValue, spelling};
     }
     if (equals != std::string_view::npos) {
-        return checkedValue(*spec, argument.substr(equals + 1));
+        return checkedValue(*entry, argument.substr(equals + 1));
     }
     if (index + 1 >= arguments.size()) {
-        throw failure("option " + quoted(spelling) + " needs a value: " + valueList(*spec));
+        throw failure("option " + quoted(spelling) + " needs a value: " + valueList(*entry));
     }
-    return checkedValue(*spec, arguments[++index]);
+    return checkedValue(*entry, arguments[++index]);
 }
 
 // Takes one option's setting into the options; false for --help and --version, after
 // which nothing more is read.
 bool apply(const Given& given, std::array<std::optional<Given>, SETTINGS>& taken,
            IntroOptions& options) {
-    std::optional<Given>& earlier = taken[static_cast<std::size_t>(given.spec->setting)];
+    std::optional<Given>& earlier = taken[static_cast<std::size_t>(given.entry->setting)];
     if (earlier && earlier->value != given.value) {
         throw failure(quoted(earlier->spelling) + " and " + quoted(given.spelling) +
                       " cannot both be given");
     }
     earlier = given;
-    switch (given.spec->setting) {
+    switch (given.entry->setting) {
     case Setting::Help:
         options.help = true;
         return false;
@@ -187,11 +188,11 @@ IntroOptions parseCommandLine(std::span<const std::string_view> arguments) {
             throw failure("unexpected argument " + quoted(argument));
         }
         for (const char name : argument.substr(1)) {
-            const OptionSpec* spec = findShort(name);
-            if (spec == nullptr) {
+            const OptionEntry* entry = findShort(name);
+            if (entry == nullptr) {
                 throw failure("unknown option " + quoted(std::string("-") + name));
             }
-            if (!apply({spec, spec->flagValue, std::string("-") + name}, taken, options)) {
+            if (!apply({entry, entry->flagValue, std::string("-") + name}, taken, options)) {
                 return options;
             }
         }

@@ -6,10 +6,10 @@
 #include "driver/run_intro.h"
 #include "exit_codes.h"
 #include "front_end.h"
-#include "hosts/sdl_audio/sdl_speaker.h"
+#include "hosts/alsa_audio/alsa_speaker.h"
 #include "hosts/terminal/terminal_host.h"
-#include "hosts/window/window_host.h"
 #include "sound/muted_speaker.h"
+#include "window_module_loader.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -33,7 +33,7 @@ std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker, const IntroOptions
         if (choice.forced == FrontEnd::Window ||
             displayAtHand(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
             try {
-                return std::make_unique<WindowHost>(speaker, WindowSettings{options.fullScreen});
+                return openWindowHost(speaker, WindowSettings{options.fullScreen});
             } catch (const NoWindow& error) {
                 if (choice.forced == FrontEnd::Window) {
                     throw NoFrontEnd(error.what());
@@ -73,11 +73,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // Opened first: a sound device can take a while, and the schedule starts with the host.
-    std::optional<SdlSpeaker> sdlSpeaker;
+    // The sound device opens beside the front end, on the speaker's own thread: the
+    // schedule starts with the host, and the speaker joins it once its stream runs.
+    std::optional<AlsaSpeaker> liveSpeaker;
     MutedSpeaker mutedSpeaker;
     SpeakerOutput& speaker =
-        options.mute ? static_cast<SpeakerOutput&>(mutedSpeaker) : sdlSpeaker.emplace();
+        options.mute ? static_cast<SpeakerOutput&>(mutedSpeaker) : liveSpeaker.emplace();
     std::unique_ptr<ConsoleHost> host;
     try {
         host = openHost(speaker, options);
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
     if (!ending.empty()) {
         std::cerr << INTRO_PROGRAM << ": " << ending << '\n';
     }
-    if (const auto note = sdlSpeaker ? sdlSpeaker->silentNote() : std::nullopt) {
+    if (const auto note = liveSpeaker ? liveSpeaker->silentNote() : std::nullopt) {
         std::cerr << INTRO_PROGRAM << ": " << *note << '\n';
     }
     return exitCode;

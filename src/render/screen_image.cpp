@@ -13,14 +13,16 @@ constexpr int LAST_LINE_GRAPHIC = 223;
 constexpr int CURSOR_FIRST_LINE = 13;
 constexpr int CURSOR_LAST_LINE = 14;
 
-// The glyph's pixels of one scan line across the cell's nine columns, bit 8 the leftmost.
-unsigned cellLinePixels(std::uint8_t character, int scanLine) {
+} // namespace
+
+unsigned cellLinePixels(std::uint8_t character, int scanLine, bool cursorHere) {
+    if (cursorHere && scanLine >= CURSOR_FIRST_LINE && scanLine <= CURSOR_LAST_LINE) {
+        return 0x1FF;
+    }
     const unsigned glyphLine = VGA_FONT[character][static_cast<std::size_t>(scanLine)];
     const bool repeatsEighth = character >= FIRST_LINE_GRAPHIC && character <= LAST_LINE_GRAPHIC;
     return (glyphLine << 1) | (repeatsEighth ? glyphLine & 1 : 0);
 }
-
-} // namespace
 
 RgbImage renderScreen(const ScreenMemory& memory, std::optional<CursorCell> visibleCursor) {
     RgbImage image{SCREEN_WIDTH_PX, SCREEN_HEIGHT_PX,
@@ -38,9 +40,7 @@ RgbImage renderScreen(const ScreenMemory& memory, std::optional<CursorCell> visi
             const bool cursorHere =
                 visibleCursor && visibleCursor->column == column && visibleCursor->row == row;
             for (int scanLine = 0; scanLine < CELL_HEIGHT_PX; ++scanLine) {
-                const bool cursorLine =
-                    cursorHere && scanLine >= CURSOR_FIRST_LINE && scanLine <= CURSOR_LAST_LINE;
-                const unsigned pixels = cursorLine ? 0x1FF : cellLinePixels(character, scanLine);
+                const unsigned pixels = cellLinePixels(character, scanLine, cursorHere);
                 const int yPx = (row - 1) * CELL_HEIGHT_PX + scanLine;
                 const auto leftPx = static_cast<std::size_t>(column - 1) * CELL_WIDTH_PX;
                 std::uint8_t* out = image.rgb.data() +

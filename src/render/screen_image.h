@@ -38,6 +38,10 @@ struct CursorCell {
     int row;
 };
 
+// A cell's pixels on one of its scan lines, across its nine columns with bit 8 the
+// leftmost: the glyph's, or the cursor's underline where it shows.
+unsigned cellLinePixels(std::uint8_t character, int scanLine, bool cursorHere);
+
 // The screen as the VGA shows it: each cell's glyph in its foreground over its background,
 // a blinking cell in its visible phase, and the cursor, when it shows, as the underline of
 // scan lines 13 and 14 in the foreground of the cell it is on.

@@ -30,8 +30,9 @@ static_assert(SCREEN_WIDTH_PX * 20 * 3 == SCREEN_HEIGHT_PX * 27 * 4);
 // millisecond counts in milliseconds.
 constexpr int GIF_TICKS_PER_SECOND = 100;
 constexpr int MS_TICKS_PER_SECOND = 1000;
-// Sound encoders that take any number of samples a frame get this many at a time.
-constexpr int VARIABLE_FRAME_SAMPLES = 4096;
+// The sound's frames, where the encoder lets it be chosen: as many samples as an AAC frame
+// holds, so that few pictures wait in the muxer for the sound of their time.
+constexpr int SOUND_FRAME_SAMPLES = 1024;
 constexpr std::int64_t AAC_BITS_PER_SECOND = 128'000;
 constexpr int X264_THREADS = 6;
 constexpr std::int64_t OPUS_BITS_PER_SECOND = 96'000;
@@ -234,6 +235,8 @@ void VideoEncoder::Streams::openVideo() {
         av_dict_set(&options, "row-mt", "1", 0);
         av_dict_set(&options, "crf", "24", 0);
         av_dict_set(&options, "b", "0", 0);
+        // No frames held for looking ahead: each one is encoded as it comes.
+        av_dict_set(&options, "lag-in-frames", "0", 0);
     } else if (std::strcmp(format.videoEncoder, "ffv1") == 0) {
         av_dict_set(&options, "level", "3", 0);
         av_dict_set(&options, "slices", "16", 0);
@@ -274,6 +277,8 @@ void VideoEncoder::Streams::openAudio() {
             audio->sample_fmt = *sampleFormat;
         }
     }
+    // FLAC's frames would be 4,608 samples; AAC and Opus choose their own.
+    audio->frame_size = SOUND_FRAME_SAMPLES;
     AVDictionary* options = nullptr;
     if (std::strcmp(format.audioEncoder, "aac") == 0) {
         audio->bit_rate = AAC_BITS_PER_SECOND;
@@ -287,7 +292,7 @@ void VideoEncoder::Streams::openAudio() {
     const int opened = avcodec_open2(audio, codec, &options);
     av_dict_free(&options);
     check(opened, std::string("the ") + format.audioEncoder + " encoder refused 48 kHz mono");
-    soundFrameSamples = audio->frame_size > 0 ? audio->frame_size : VARIABLE_FRAME_SAMPLES;
+    soundFrameSamples = audio->frame_size > 0 ? audio->frame_size : SOUND_FRAME_SAMPLES;
     // Matroska's demuxer takes the codec's delay (Opus's pre-skip) off every block's time,
     // but this muxer writes the encoder's times, which have it taken off already: the
     // blocks go in with the delay put back, so that the first sound after the pre-skip
@@ -320,17 +325,18 @@ void VideoEncoder::Streams::openAudio() {
 }
 
 void VideoEncoder::Streams::show(std::int64_t atMs, const ScreenState& screen) {
+    // Every change before atMs has come, so the sound is final up to the synthesiser's
+    // delay before it. It goes first: the muxer holds each picture back until it has the
+    // sound of its time, and a picture is far larger than the sound.
+    if (audio) {
+        renderSoundTo(sampleAtMs(atMs) - SquareWaveSynth::DELAY_SAMPLES);
+    }
     emitFramesBefore(atMs);
     if (!looksTheSame(screen, current)) {
         current = screen;
         framePainted = false;
     }
     currentFromMs = atMs;
-    // Every change before atMs has come, so the sound is final up to the synthesiser's
-    // delay before it.
-    if (audio) {
-        renderSoundTo(sampleAtMs(atMs) - SquareWaveSynth::DELAY_SAMPLES);
-    }
 }
 
 void VideoEncoder::Streams::emitFramesBefore(std::int64_t atMs) {
@@ -470,12 +476,12 @@ void VideoEncoder::Streams::write(AVPacket* out) {
     }
 }
 
+// The file's own error where there is one, as the tool's other outputs tell theirs.
 void VideoEncoder::Streams::failWrite(int result) {
     if (io.writeError() != 0) {
-        throw VideoError(std::string("cannot write: ") + std::strerror(io.writeError()));
+        throw VideoError(std::strerror(io.writeError()));
     }
-    check(result, "cannot write");
-    throw VideoError("cannot write");
+    throw VideoError(describe(result));
 }
 
 VideoEncoder::VideoEncoder(const VideoFormat& format, const VideoSettings& settings,

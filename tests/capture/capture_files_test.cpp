@@ -294,25 +294,50 @@ TEST_F(CaptureFiles, AFullDiskLeavesNoOutputAndKeepsWhatWasThere) {
     EXPECT_EQ(readFile("kept.bin"), "what was there");
 }
 
+// Waits until both temporary files of the run below are there: the run has started.
+bool runStarted(const CaptureFiles& test) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (test.files().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return test.files().size() == 2;
+}
+
+const std::vector<std::string> LONG_RUN = {"--until", "1000000000", "--tones",
+                                           "t.txt",   "--dump-at",  "999999999:d.bin"};
+
+std::vector<std::string> longRunIn(const CaptureFiles& test) {
+    std::vector<std::string> arguments = LONG_RUN;
+    arguments[3] = test.path(arguments[3]);
+    arguments[5] = "999999999:" + test.path("d.bin");
+    return arguments;
+}
+
 // Every signal that ends the tool removes the files it was writing, and ends it by that
 // signal, as the shell expects.
 TEST_F(CaptureFiles, ASignalDuringTheRunRemovesItsFilesAndEndsByThatSignal) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGRTMIN + 1}) {
         SCOPED_TRACE(strsignal(signal));
-        const pid_t tool = startTool({"--until", "1000000000", "--tones", path("t.txt"),
-                                      "--dump-at", "999999999:" + path("d.bin")});
-        // Both temporary files are there once the run has started.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (files().size() < 2 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_EQ(files().size(), 2u);
+        const pid_t tool = startTool(longRunIn(*this));
+        ASSERT_TRUE(runStarted(*this));
         kill(tool, signal);
         int status = 0;
         ASSERT_EQ(waitpid(tool, &status, 0), tool);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
         EXPECT_TRUE(files().empty());
     }
+}
+
+TEST_F(CaptureFiles, UnderNohupAHangUpStaysIgnored) {
+    const pid_t tool = startTool(longRunIn(*this), [] { signal(SIGHUP, SIG_IGN); });
+    ASSERT_TRUE(runStarted(*this));
+    kill(tool, SIGHUP);
+    // SIGTERM comes after the hang-up, and is the one that ends the tool.
+    kill(tool, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(tool, &status, 0), tool);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(files().empty());
 }
 
 } // namespace

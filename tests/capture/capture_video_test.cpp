@@ -6,11 +6,14 @@
 #include "video/decoded_video.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -107,6 +110,20 @@ TEST_F(CaptureVideo, AVideoThatCannotBeWrittenLeavesNoneOfTheRunsFiles) {
         << run.errors;
     EXPECT_FALSE(fs::exists(path("sound.wav")));
     EXPECT_EQ(fileCount(), 1u) << "only the link";
+}
+
+TEST_F(CaptureVideo, AFullDiskDuringTheEncodeIsOneLineAndLeavesNothing) {
+    if (mount("tmpfs", directory.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0) {
+        GTEST_SKIP() << "mounting a small tmpfs as a full disk needs root (CAP_SYS_ADMIN): "
+                     << std::strerror(errno);
+    }
+    // 20 s of the lossless video is megabytes, more than the disk holds.
+    const ToolRun run = runTool({"--until", "20000", "--time-of-day", "12:00:00.00", "--video",
+                                 path("show.mkv"), "--scale", "1"});
+    umount2(directory.c_str(), MNT_DETACH);
+    expectRefused(run, "iron-vanguards-capture: cannot write " + path("show.mkv") +
+                           ": No space left on device");
+    EXPECT_EQ(fileCount(), 0u);
 }
 
 TEST_F(CaptureVideo, ShowsProgressOnATerminalAndTakesItAwayAtTheEnd) {

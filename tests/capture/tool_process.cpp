@@ -74,12 +74,15 @@ ToolRun runTool(const std::vector<std::string>& arguments, const ChildSetup& set
     return run;
 }
 
-pid_t startTool(const std::vector<std::string>& arguments) {
+pid_t startTool(const std::vector<std::string>& arguments, const ChildSetup& setup) {
     const pid_t child = fork();
     if (child == 0) {
         const int nothing = open("/dev/null", O_RDWR);
         for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
             dup2(nothing, stream);
+        }
+        if (setup) {
+            setup();
         }
         execTool(arguments);
     }

@@ -22,4 +22,4 @@ using ChildSetup = std::function<void()>;
 ToolRun runTool(const std::vector<std::string>& arguments, const ChildSetup& setup = {});
 
 // Starts the tool with its output going nowhere, for the caller to signal and wait for.
-pid_t startTool(const std::vector<std::string>& arguments);
+pid_t startTool(const std::vector<std::string>& arguments, const ChildSetup& setup = {});

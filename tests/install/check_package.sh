@@ -38,7 +38,8 @@ for path in ./usr/games/$program ./usr/games/$program-capture \
     ./usr/share/man/man6/$program.6.gz ./usr/share/man/man6/$program-capture.6.gz \
     ./usr/share/applications/$program.desktop \
     ./usr/share/icons/hicolor/48x48/apps/$program.png \
-    ./usr/share/doc/$program/copyright ./usr/share/doc/$program/changelog.gz; do
+    ./usr/share/doc/$program/copyright ./usr/share/doc/$program/changelog.gz \
+    ./usr/share/doc/$program/README.md.gz ./usr/share/doc/$program/THIRD-PARTY-NOTICES; do
     echo "$contents" | grep -qxF "$path" || fail "the package lacks $path"
 done
 

@@ -200,9 +200,10 @@ TEST_P(VideoFile, HoldsTheRunsStreamsAtFourToThreeFromTimeZero) {
     const double tickSeconds =
         file.container.find("matroska") != std::string::npos ? 1e-3 : 1.0 / 48'000;
     EXPECT_NEAR(audio->startSeconds + audio->initialPadding / 48'000.0, 0.0, tickSeconds);
-    // A lossy codec ends on a whole frame of its own, up to 1,024 samples later.
+    // The sound ends with the run, to a tick of the container's clock; a lossy codec on a
+    // whole frame of its own, up to 1,024 samples later.
     EXPECT_NEAR(audio->durationSeconds, static_cast<double>(run.endMs) / 1000,
-                format.lossless ? 1.0 / 48'000 : 1024.0 / 48'000);
+                format.lossless ? tickSeconds : 1024.0 / 48'000);
 }
 
 TEST_P(VideoFile, EachFrameHoldsTheScreenAsItStoodAtTheFramesTime) {

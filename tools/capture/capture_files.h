@@ -18,7 +18,9 @@ public:
     // Every file gets its whole content; or, throwing OutputError, none of the files that
     // replace one is left, and every file that was there before holds what it held. What was
     // sent to a device, FIFO or socket cannot be called back: those are sent before anything
-    // is placed, so that a failure there places nothing.
+    // is placed, so that a failure there places nothing. A file replaced is swapped with its
+    // temporary file, so that it can be swapped back; on a file system that cannot swap
+    // (renameat2's RENAME_EXCHANGE) it is renamed over, and a later failure cannot undo that.
     void place();
 
 private:

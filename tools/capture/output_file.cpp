@@ -104,7 +104,7 @@ int unnamedTemporaryFile() {
     std::string name = temporaryDirectory + "/intro-capture-XXXXXX";
     const int named = mkostemp(name.data(), O_CLOEXEC);
     if (named >= 0) {
-        unlink(name.c_str());
+        static_cast<void>(unlink(name.c_str())); // open, it stays until closed
     }
     return named;
 }
@@ -123,7 +123,7 @@ int connectToSocket(const std::string& path) {
     }
     if (connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
-        close(descriptor);
+        static_cast<void>(close(descriptor)); // never written to
         errno = error;
         return -1;
     }
@@ -223,10 +223,11 @@ void OutputFile::openReplacing(const std::string& targetPath, const struct stat*
         mode = existing->st_mode & 07777;
     } else {
         const mode_t mask = umask(0);
-        umask(mask);
+        static_cast<void>(umask(mask)); // gives back the mask it set
         mode = 0666 & ~mask;
     }
-    fchmod(staging_, mode);
+    // On a file system without permissions the file keeps what it is given.
+    static_cast<void>(fchmod(staging_, mode));
 
     struct stat status {};
     if (existing) {
@@ -256,11 +257,12 @@ void OutputFile::openStraight(int descriptor) {
 OutputFile::~OutputFile() {
     for (const int descriptor : {staging_, destination_}) {
         if (descriptor >= 0) {
-            close(descriptor);
+            // A file not put in place has nothing left to lose.
+            static_cast<void>(close(descriptor));
         }
     }
     if (target_ && !target_->placed && !target_->temporaryPath.empty()) {
-        unlink(target_->temporaryPath.c_str());
+        static_cast<void>(unlink(target_->temporaryPath.c_str())); // gone already, or never
     }
 }
 
@@ -348,19 +350,22 @@ void OutputFile::unplace() noexcept {
     }
     const char* from = target_->temporaryPath.c_str();
     const char* to = target_->targetPath.c_str();
+    // Undoing cannot fail where doing just worked, and if it does nothing better is left:
+    // the results are dropped.
     if (target_->swapped) {
-        renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
+        static_cast<void>(renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE));
         target_->swapped = false;
         target_->placed = false;
     } else if (!target_->existed) {
-        unlink(to);
+        static_cast<void>(unlink(to));
         target_->temporaryPath.clear();
     }
 }
 
 void OutputFile::dropPrevious() noexcept {
     if (target_ && target_->swapped) {
-        unlink(target_->temporaryPath.c_str());
+        // What the file held before: one left behind harms nothing the run wrote.
+        static_cast<void>(unlink(target_->temporaryPath.c_str()));
     }
     partialName_.reset();
 }

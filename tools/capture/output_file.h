@@ -47,7 +47,7 @@ public:
     const std::string& path() const { return path_; }
     const FileIdentity& identity() const { return identity_; }
 
-    // Writes at the current position, and moves the position; throw OutputError.
+    // Writes at the current position, and moves the position; throws OutputError.
     void write(std::span<const std::uint8_t> bytes);
     void write(std::string_view text);
     void seek(std::uint64_t offset);

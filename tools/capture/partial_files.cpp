@@ -5,20 +5,33 @@
 #include <atomic>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
+
+// The calls on signals here cannot fail with the valid signals and masks they are given,
+// and an unlink in the handler that fails has nothing left to do: their results are
+// dropped.
 
 namespace {
 
-// Every signal whose default action ends the program and that a program can catch.
-constexpr std::array ENDING_SIGNALS{SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
-                                    SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGALRM,
-                                    SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS};
+// Linux's signals whose default action is to end the program, and that a program can
+// catch, but for the two that become failed writes.
+std::vector<int> endingSignals() {
+    std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT,
+                                SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+    // The C library keeps the real-time signals below SIGRTMIN for its threads.
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        signals.push_back(signal);
+    }
+    return signals;
+}
 constexpr std::array IGNORED_SIGNALS{SIGPIPE, SIGXFSZ};
 
 sigset_t endingSignalSet() {
     sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : ENDING_SIGNALS) {
-        sigaddset(&set, signal);
+    static_cast<void>(sigemptyset(&set));
+    for (const int signal : endingSignals()) {
+        static_cast<void>(sigaddset(&set, signal));
     }
     return set;
 }
@@ -41,15 +54,15 @@ std::atomic<PartialFileEntry*> registeredNames{nullptr};
 extern "C" void removePartialFilesAndEnd(int signal) {
     for (auto* entry = registeredNames.load(); entry != nullptr; entry = entry->next) {
         if (entry->live.load()) {
-            unlink(entry->path);
+            static_cast<void>(unlink(entry->path));
         }
     }
     // The signal is held while its handler runs: it ends the program once this returns.
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    sigaction(signal, &byDefault, nullptr);
-    raise(signal);
+    static_cast<void>(sigemptyset(&byDefault.sa_mask));
+    static_cast<void>(sigaction(signal, &byDefault, nullptr));
+    static_cast<void>(raise(signal));
 }
 
 } // namespace
@@ -58,14 +71,19 @@ void removePartialFilesOnSignals() {
     struct sigaction removing {};
     removing.sa_handler = removePartialFilesAndEnd;
     removing.sa_mask = endingSignalSet();
-    for (const int signal : ENDING_SIGNALS) {
-        sigaction(signal, &removing, nullptr);
+    for (const int signal : endingSignals()) {
+        struct sigaction previous {};
+        static_cast<void>(sigaction(signal, nullptr, &previous));
+        // Under nohup and the like a hang-up is ignored on purpose, and stays so.
+        if (previous.sa_handler != SIG_IGN) {
+            static_cast<void>(sigaction(signal, &removing, nullptr));
+        }
     }
     struct sigaction ignoring {};
     ignoring.sa_handler = SIG_IGN;
-    sigemptyset(&ignoring.sa_mask);
+    static_cast<void>(sigemptyset(&ignoring.sa_mask));
     for (const int signal : IGNORED_SIGNALS) {
-        sigaction(signal, &ignoring, nullptr);
+        static_cast<void>(sigaction(signal, &ignoring, nullptr));
     }
 }
 
@@ -80,9 +98,9 @@ PartialFileName::~PartialFileName() {
 
 EndingSignalsHeld::EndingSignalsHeld() {
     const sigset_t ending = endingSignalSet();
-    sigprocmask(SIG_BLOCK, &ending, &previous_);
+    static_cast<void>(sigprocmask(SIG_BLOCK, &ending, &previous_));
 }
 
 EndingSignalsHeld::~EndingSignalsHeld() {
-    sigprocmask(SIG_SETMASK, &previous_, nullptr);
+    static_cast<void>(sigprocmask(SIG_SETMASK, &previous_, nullptr));
 }

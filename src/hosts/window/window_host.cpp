@@ -11,7 +11,6 @@
 #include "opening/presents_box_and_title_wave.h"
 #include "render/screen_image.h"
 
-#include <SDL_opengl.h>
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -62,45 +61,6 @@ void openVideo() {
     }
 }
 
-// Mesa's software rasterisers stand in for OpenGL where there is no graphics card, and on
-// an X server without one such as Xvfb. Through them every present draws the whole window
-// on the processor, in a pool of rasteriser threads: several times what SDL's own
-// software renderer takes for the same picture.
-bool isSoftwareOpenGl(SDL_Renderer* renderer) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 ||
-        std::string_view(info.name).substr(0, 6) != "opengl") {
-        return false;
-    }
-    using GetString = const GLubyte* (*)(GLenum);
-    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const GLubyte* name = getString != nullptr ? getString(GL_RENDERER) : nullptr;
-    if (name == nullptr) {
-        return false;
-    }
-    const std::string_view rendererName = reinterpret_cast<const char*>(name);
-    return rendererName.find("llvmpipe") != std::string_view::npos ||
-           rendererName.find("softpipe") != std::string_view::npos;
-}
-
-// SDL's first choice, unless that is OpenGL drawn in software; a renderer chosen with
-// SDL_RENDER_DRIVER stays as it is.
-SDL_Renderer* createRenderer(SDL_Window* window) {
-    // Without vsync: presenting must never hold up the program's schedule.
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-    const char* chosenDriver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    if (renderer == nullptr || (chosenDriver != nullptr && *chosenDriver != '\0') ||
-        !isSoftwareOpenGl(renderer)) {
-        return renderer;
-    }
-    SDL_DestroyRenderer(renderer);
-    // The window's pixels go to the display as they are, not through OpenGL once more.
-    // Ignored: without the hint SDL still draws, only through OpenGL.
-    static_cast<void>(SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"));
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    return renderer != nullptr ? renderer : SDL_CreateRenderer(window, -1, 0);
-}
-
 // How long a wait for an event goes before it looks whether the display is still there.
 constexpr int LOSS_CHECK_MS = 100;
 
@@ -123,18 +83,17 @@ WindowHost::WindowHost(SpeakerOutput& speaker, const WindowSettings& settings)
         SDL_VideoQuit();
         failWith("cannot open a window");
     }
-    renderer_ = createRenderer(window_);
-    // Ignored: without the hint the picture is scaled smoothly, not with sharp pixels.
-    static_cast<void>(SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest"));
-    if (renderer_ != nullptr) {
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                     SCREEN_WIDTH_PX, SCREEN_HEIGHT_PX);
-    }
-    if (texture_ == nullptr) {
+    // The picture goes into the window's own pixels, which SDL hands to the display a
+    // rectangle at a time (shared memory on X11): only the cells that changed are drawn,
+    // scaled and sent. Through OpenGL every change would draw the whole window again, on
+    // the processor where Mesa stands in for a graphics card, and loading it to find out
+    // costs more memory than all the rest. SDL_FRAMEBUFFER_ACCELERATION set in the
+    // environment overrides the choice.
+    // Ignored: without the hint the window's pixels go through SDL's renderer, drawn all the
+    // same.
+    static_cast<void>(SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"));
+    if (!takeWindowPixels()) {
         const std::string reason = std::string("no window: cannot draw in it: ") + SDL_GetError();
-        if (renderer_ != nullptr) {
-            SDL_DestroyRenderer(renderer_);
-        }
         SDL_DestroyWindow(window_);
         SDL_VideoQuit();
         throw NoWindow(reason);
@@ -150,33 +109,53 @@ WindowHost::~WindowHost() {
         return;
     }
     SDL_StopTextInput();
-    SDL_DestroyTexture(texture_);
-    SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
     SDL_VideoQuit();
 }
 
 void WindowHost::draw(const ScreenState& screen) {
-    const RgbImage image = renderScreen(screen);
-    // Ignored here and in present(): a picture SDL fails to take or draw leaves the window
-    // showing the one before, until the next change or exposure draws it again.
-    static_cast<void>(SDL_UpdateTexture(texture_, nullptr, image.rgb.data(), image.widthPx * 3));
-    present();
+    const std::vector<PixelRect> changed = picture_.draw(screen);
+    std::vector<SDL_Rect> rectangles;
+    rectangles.reserve(changed.size());
+    for (const PixelRect& rectangle : changed) {
+        rectangles.push_back({rectangle.xPx, rectangle.yPx, rectangle.widthPx, rectangle.heightPx});
+    }
+    // Ignored here and below: pixels SDL fails to hand over leave the window showing the
+    // ones before, until the next change or exposure sends them again.
+    if (!rectangles.empty()) {
+        static_cast<void>(SDL_UpdateWindowSurfaceRects(window_, rectangles.data(),
+                                                       static_cast<int>(rectangles.size())));
+    }
+    checkDisplay();
+}
+
+bool WindowHost::takeWindowPixels() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) {
+        return false;
+    }
+    if (surface->format->BytesPerPixel != sizeof(std::uint32_t)) {
+        SDL_SetError("the display's pixels are not 32 bits");
+        return false;
+    }
+    WindowPixels target;
+    target.pixels = static_cast<std::uint32_t*>(surface->pixels);
+    target.widthPx = surface->w;
+    target.heightPx = surface->h;
+    target.pitchPx = surface->pitch / static_cast<int>(sizeof(std::uint32_t));
+    for (std::size_t color = 0; color < VGA_PALETTE.size(); ++color) {
+        const RgbColor rgb = VGA_PALETTE[color];
+        target.palette[color] = SDL_MapRGB(surface->format, rgb.red, rgb.green, rgb.blue);
+    }
+    target.black = SDL_MapRGB(surface->format, 0, 0, 0);
+    picture_.drawOn(target);
+    return true;
 }
 
 void WindowHost::present() {
-    int widthPx = 0;
-    int heightPx = 0;
-    static_cast<void>(SDL_GetRendererOutputSize(renderer_, &widthPx, &heightPx));
-    const Viewport viewport = fitFourByThree(widthPx, heightPx);
-    const SDL_Rect target{viewport.xPx, viewport.yPx, viewport.widthPx, viewport.heightPx};
-    // Black bars where the window is not 4:3; a picture that covers it all needs none.
-    if (viewport.widthPx != widthPx || viewport.heightPx != heightPx) {
-        static_cast<void>(SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255));
-        static_cast<void>(SDL_RenderClear(renderer_));
+    if (takeWindowPixels()) {
+        static_cast<void>(SDL_UpdateWindowSurface(window_));
     }
-    static_cast<void>(SDL_RenderCopy(renderer_, texture_, nullptr, &target));
-    SDL_RenderPresent(renderer_);
     checkDisplay();
 }
 
@@ -247,9 +226,10 @@ void WindowHost::handle(const SDL_Event& event) {
         }
         return;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-            event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             present();
+        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            static_cast<void>(SDL_UpdateWindowSurface(window_));
         }
         return;
     default:

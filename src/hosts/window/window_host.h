@@ -1,29 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-#include "console/user_error.h"
 #include "hosts/common/real_time_host.h"
+#include "hosts/window/scaled_screen.h"
 #include "hosts/window/window_keys.h"
+#include "hosts/window/window_settings.h"
 #include "sound/speaker_output.h"
 
 #include <SDL.h>
 #include <cstdint>
 #include <optional>
-
-// There is no graphical display to open a window on; what() starts "no window".
-struct NoWindow : UserError {
-    using UserError::UserError;
-};
-
-// What the command line chose for the window.
-struct WindowSettings {
-    bool fullScreen = false; // from the start, as after Alt+Enter
-};
-
-// The display went away under the window (its X server ended).
-struct DisplayClosed : UserError {
-    DisplayClosed() : UserError("the display closed") {}
-};
 
 // The console as the PC's colour text mode looked, in a window of its own: the VGA
 // picture of the screen at 4:3, scaled with sharp pixels. Alt+Enter switches full screen
@@ -45,14 +31,17 @@ private:
     // Handles every event that has arrived, waiting for the first up to timeoutMs.
     void pumpEvents(int timeoutMs);
     void handle(const SDL_Event& event);
+    // The window's pixels, after it opened or changed size, with everything drawn again;
+    // false when SDL has none to give.
+    bool takeWindowPixels();
+    // Everything drawn again and handed to the display.
     void present();
     void toggleFullScreen();
     void toggleCoveringTheDisplay();
     void checkDisplay() const;
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    ScaledScreen picture_;
     // Where the window stood before it was made to cover the display, while it does.
     std::optional<SDL_Rect> windowedBounds_;
 };

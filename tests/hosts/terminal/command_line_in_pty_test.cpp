@@ -4,9 +4,9 @@
 #include "console/cp437.h"
 #include "driver/screen_routines.h"
 #include "measure/first_pass_schedule.h"
+#include "measure/sound_server.h"
 #include "pty_session.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -14,7 +14,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
 constexpr auto PATIENCE = 15s;
 
@@ -39,17 +38,20 @@ Telling cellTellingThePicturesApart() {
     throw std::logic_error("the pictures look alike");
 }
 
-struct SoundFile {
-    SoundFile()
-        : path(fs::temp_directory_path() /
-               ("intro-disk-audio-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::remove(path);
+// A sound server of the test's own, which the intro's sound device reaches; whether the
+// intro opened a stream on it shows in its log.
+struct SoundDevice {
+    // The others, ALSA's own configuration (which sends its default output to the
+    // server), and the server's address.
+    std::vector<std::string> environment(std::vector<std::string> others) const {
+        others.emplace_back("ALSA_CONFIG_PATH");
+        others.insert(others.end(), server.clientEnvironment().begin(),
+                      server.clientEnvironment().end());
+        return others;
     }
-    ~SoundFile() { fs::remove(path); }
-    std::string variable() const { return "SDL_DISKAUDIOFILE=" + path.string(); }
+    bool opened() const { return server.streamsLogged() > 0; }
 
-    fs::path path;
+    SoundServer server;
 };
 
 bool ended(PtySession& session) {
@@ -62,10 +64,11 @@ bool ended(PtySession& session) {
 // no sound device.
 TEST(CommandLineInPty, OptionsOverTheEnvironment) {
     const Telling telling = cellTellingThePicturesApart();
-    const SoundFile sound;
+    const SoundDevice sound;
+    ASSERT_TRUE(sound.server.started()) << "PulseAudio did not start";
     PtySession session(INTRO_PATH, {80, 25},
-                       {"TERM=xterm-256color", "COLORTERM=truecolor", "INTRO_FRONTEND=window",
-                        "DISPLAY", "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=disk", sound.variable()},
+                       sound.environment({"TERM=xterm-256color", "COLORTERM=truecolor",
+                                          "INTRO_FRONTEND=window", "DISPLAY", "WAYLAND_DISPLAY"}),
                        {"--terminal", "--colors=256", "--mute", "--picture=2"});
     session.start();
     const int titleColumn = 40 - static_cast<int>(TITLE_LINE.size()) / 2 - 1;
@@ -80,7 +83,7 @@ TEST(CommandLineInPty, OptionsOverTheEnvironment) {
               telling.pictureTwo);
     EXPECT_NE(session.output().find("\x1b[38;5;"), std::string::npos);
     EXPECT_EQ(session.output().find("\x1b[38;2;"), std::string::npos);
-    EXPECT_FALSE(fs::exists(sound.path));
+    EXPECT_FALSE(sound.opened());
     session.type("\x03");
     ASSERT_TRUE(ended(session));
     EXPECT_TRUE(exitedWith(session.endStatus(), 255));
@@ -88,17 +91,18 @@ TEST(CommandLineInPty, OptionsOverTheEnvironment) {
 
 // Without options, a TERM naming 256 colours gets them, and the sound device is opened.
 TEST(CommandLineInPty, WithoutOptionsTheEnvironmentChooses) {
-    const SoundFile sound;
+    const SoundDevice sound;
+    ASSERT_TRUE(sound.server.started()) << "PulseAudio did not start";
     PtySession session(INTRO_PATH, {80, 25},
-                       {"TERM=xterm-256color", "COLORTERM", "INTRO_FRONTEND", "DISPLAY",
-                        "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=disk", sound.variable()});
+                       sound.environment({"TERM=xterm-256color", "COLORTERM", "INTRO_FRONTEND",
+                                          "DISPLAY", "WAYLAND_DISPLAY"}));
     session.start();
     // The opening's box, a second in.
     ASSERT_TRUE(
         session.pumpUntil([&] { return session.screen().characterAt(31, 9) == U'╒'; }, PATIENCE));
     EXPECT_NE(session.output().find("\x1b[38;5;"), std::string::npos);
     EXPECT_EQ(session.output().find("\x1b[38;2;"), std::string::npos);
-    EXPECT_TRUE(fs::exists(sound.path));
+    EXPECT_TRUE(sound.opened());
     session.type("\x03");
     ASSERT_TRUE(ended(session));
     EXPECT_TRUE(exitedWith(session.endStatus(), 255));

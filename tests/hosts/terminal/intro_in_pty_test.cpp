@@ -187,9 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, IntroEndsBySignal,
 // Once the terminal is back, "^C" stands where the terminal's own echo would have put it,
 // the sound's note on the line below, and the shell's prompt can follow on the next.
 TEST(IntroInPty, CtrlCIsEchoedOnTheShellsScreenAndTheSoundNoteFitsItsLine) {
-    PtySession session(
-        INTRO_PATH, {80, 25},
-        {"TERM=xterm", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/nonexistent/intro.raw"});
+    PtySession session(INTRO_PATH, {80, 25}, {"TERM=xterm", std::string(NO_SOUND_DEVICE)});
     startOnShell(session);
     ASSERT_TRUE(session.pumpUntil([&] { return showsBox(session, {0, 0}); }, PATIENCE));
     session.type("\x03");

@@ -29,7 +29,7 @@ void send(int events, ShellEvent event) {
 
 // The terminal front end even on a desktop, and no sound device to wait for.
 const std::vector<std::string> TERMINAL_WITHOUT_SOUND = {"INTRO_FRONTEND=terminal",
-                                                         "SDL_AUDIODRIVER=dummy"};
+                                                         std::string(NO_SOUND_DEVICE)};
 
 std::vector<std::string> environmentWith(const std::vector<std::string>& changes) {
     std::vector<std::string> environment;

@@ -13,6 +13,10 @@
 #include <termios.h>
 #include <vector>
 
+// For the program's environment: ALSA finds no configuration, so the sound has no device
+// to open, whatever the machine has.
+inline constexpr std::string_view NO_SOUND_DEVICE = "ALSA_CONFIG_PATH=/nonexistent/alsa.conf";
+
 // A program run as a shell would run it in a terminal of its own: a pseudo-terminal whose
 // output goes into an emulated terminal, with a small job-control shell as the session
 // leader that starts the program as a foreground job (standard input from /dev/null, so

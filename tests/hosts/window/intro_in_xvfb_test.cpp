@@ -42,7 +42,8 @@ public:
         if (process_ == 0) {
             dup2(errors[1], STDERR_FILENO);
             setenv("DISPLAY", display.c_str(), 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            // No sound device to open: ALSA finds no configuration.
+            setenv("ALSA_CONFIG_PATH", "/nonexistent/alsa.conf", 1);
             unsetenv("INTRO_FRONTEND");
             unsetenv("WAYLAND_DISPLAY");
             // SDL's video loads and unloads X11 and D-Bus libraries at run time; what they
@@ -211,7 +212,8 @@ TEST_F(IntroInWindow, TheDisplayClosingEndsItWithItsOwnLineAndExitCode) {
     SoundServer server;
     ASSERT_TRUE(server.started());
     std::vector<std::string> environment = server.clientEnvironment();
-    environment.emplace_back("SDL_AUDIODRIVER=pulseaudio");
+    // ALSA's own configuration, which sends its default output to the server.
+    environment.emplace_back("ALSA_CONFIG_PATH");
     MonitorRecording recording(server);
     IntroProcess intro(xvfb.name(), environment);
     ASSERT_TRUE(awaitWindow()) << "no window titled " << WINDOW_TITLE;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The built intro's live sound as users hear it: through SDL's pulseaudio driver to a
-// real PulseAudio server of the test's own, whose null sink's monitor is recorded. Real
+// The built intro's live sound as users hear it: through ALSA's pulse plugin to a real
+// PulseAudio server of the test's own, whose null sink's monitor is recorded. Real
 // time: each run goes through the opening to the scroller, some 9 s.
+#include "hosts/alsa_audio/alsa_speaker.h"
 #include "hosts/terminal/pty_session.h"
 #include "measure/first_pass_schedule.h"
 #include "measure/sound_server.h"
@@ -21,8 +22,8 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr auto PATIENCE = 20s;
-// SDL's audio block: the live speaker's changes land in the stream to within one.
-constexpr std::int64_t BLOCK_SAMPLES = 480;
+// The live speaker's block: its changes land in the stream to within one.
+constexpr std::int64_t BLOCK_SAMPLES = AlsaSpeaker::BLOCK_SAMPLES;
 // A run of this many quiet samples is silence: the square wave is quiet only for a
 // sample or two where it crosses zero.
 constexpr std::int64_t QUIET_SAMPLES = SAMPLES_PER_MS;
@@ -118,8 +119,8 @@ bool showsFirstScrollerFrame(PtySession& session) {
 
 std::vector<std::string> introEnvironment(const SoundServer& server) {
     std::vector<std::string> environment = server.clientEnvironment();
-    environment.insert(environment.end(),
-                       {"SDL_AUDIODRIVER=pulseaudio", "TERM=xterm-256color", "COLORTERM"});
+    // ALSA's own configuration, which sends its default output to the server.
+    environment.insert(environment.end(), {"ALSA_CONFIG_PATH", "TERM=xterm-256color", "COLORTERM"});
     return environment;
 }
 

@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The live speaker through ALSA's default output, which a PulseAudio server of the test's
+// own takes over, its null sink's monitor recorded.
+#include "hosts/alsa_audio/alsa_speaker.h"
+#include "measure/pcm_stream.h"
+#include "measure/sound_server.h"
+#include "sound/sound_test_support.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct AlsaOnPulseAudio : testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(server.started()) << "PulseAudio did not start";
+        for (const std::string& entry : server.clientEnvironment()) {
+            const std::size_t equals = entry.find('=');
+            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+        }
+    }
+
+    SoundServer server;
+};
+
+// The speaker is handed its origin and every tone at once, before its stream runs, as a
+// front end that starts its schedule beside the opening device does: what it plays is the
+// synthesiser's rendering of them, sample for sample once the first onsets are lined up.
+// The last tone still sounds when the speaker goes: it stops on a step to silence.
+TEST_F(AlsaOnPulseAudio, PlaysTheSynthesisersRenderingOfTonesHandedOverBeforeItsStreamRan) {
+    const std::vector<TimedTone> tones = {{500, 6},  {550, 4},  {500, 4},  {700, 6},  {500, 4},
+                                          {81, 5},   {109, 5},  {82, 5},   {110, 5},  {81, 5},
+                                          {99, 5},   {0, 20},   {2395, 1}, {2485, 1}, {4790, 1},
+                                          {2383, 1}, {2473, 1}, {4766, 1}, {0, 10},   {147, 60}};
+    // From 300 ms of the schedule on: a device takes a while to open.
+    std::vector<SampleToneChange> changes = changesOf(tones, 300);
+    changes.pop_back();
+    MonitorRecording recording(server);
+    {
+        AlsaSpeaker speaker;
+        const auto origin = std::chrono::steady_clock::now();
+        speaker.setScheduleOrigin(origin.time_since_epoch() / 1ns);
+        for (const SampleToneChange& change : changes) {
+            speaker.setTone(change.sample / SAMPLES_PER_MS, change.pitchHz);
+        }
+        speaker.awaitStream();
+        ASSERT_FALSE(speaker.silentReason()) << *speaker.silentReason();
+        std::this_thread::sleep_until(origin + 700ms);
+        EXPECT_EQ(speaker.timing().lateChanges, 0);
+        EXPECT_FALSE(speaker.silentNote());
+    }
+    std::this_thread::sleep_for(100ms);
+    const std::vector<std::int16_t> played = recording.stop();
+
+    const std::int64_t lastChange = changes.back().sample;
+    const std::vector<float> rendered = renderSpeaker(changes, lastChange);
+    std::vector<std::int16_t> expected(rendered.size());
+    std::transform(rendered.begin(), rendered.end(), expected.begin(), pcm16);
+    const std::vector<std::int64_t> playedOnsets = soundOnsets(played);
+    const std::vector<std::int64_t> expectedOnsets = soundOnsets(expected);
+    ASSERT_FALSE(playedOnsets.empty()) << "nothing was played";
+    const std::int64_t shift = playedOnsets.front() - expectedOnsets.front();
+    ASSERT_GE(shift, 0);
+    ASSERT_GT(static_cast<std::int64_t>(played.size()), shift + lastChange);
+    for (std::int64_t n = 0; n < lastChange - SquareWaveSynth::DELAY_SAMPLES; ++n) {
+        ASSERT_EQ(played[static_cast<std::size_t>(shift + n)],
+                  expected[static_cast<std::size_t>(n)])
+            << "at sample " << n << " of the schedule";
+    }
+    // Silent before it, and silent again after the held tone's step to silence.
+    EXPECT_TRUE(std::all_of(played.begin(), played.begin() + shift,
+                            [](std::int16_t sample) { return sample == 0; }));
+    const auto tail = played.end() - AlsaSpeaker::BLOCK_SAMPLES;
+    EXPECT_TRUE(std::any_of(played.begin() + shift + lastChange, tail,
+                            [](std::int16_t sample) { return sample != 0; }));
+    EXPECT_TRUE(std::all_of(tail, played.end(), [](std::int16_t s) { return s == 0; }));
+}
+
+TEST(AlsaSpeaker, WithoutAnAudioDeviceIsSilentAndSaysWhy) {
+    AlsaSpeaker speaker("no-such-device");
+    speaker.setScheduleOrigin(std::chrono::steady_clock::now().time_since_epoch() / 1ns);
+    speaker.setTone(0, 440);
+    speaker.awaitStream();
+    EXPECT_EQ(speaker.silentReason(), "no audio device");
+    EXPECT_EQ(speaker.silentNote(), "ran without sound (no audio device)");
+    speaker.setTone(10, 0);
+    EXPECT_FALSE(speaker.scheduleZeroSample());
+}
+
+} // namespace
