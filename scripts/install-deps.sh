@@ -1,6 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages the build and the tests need, when any is missing; with
+# "web", those the web page's build and tests need instead (a large set, kept apart).
 set -eu
 
 packages="cmake ninja-build g++ clang clang-format clang-tidy libclang-rt-14-dev libgtest-dev pkg-config"
@@ -22,6 +23,15 @@ packages="$packages libavformat-dev libavcodec-dev libswscale-dev libswresample-
 # The manual pages, the desktop entry's check, and the Debian package: its build flags,
 # shlibdeps (which needs file), lintian; man and col to read the pages back.
 packages="$packages scdoc desktop-file-utils dpkg-dev file lintian man-db bsdextrautils"
+
+if [ "${1:-}" = "web" ]; then
+    # Emscripten, Chromium for the page's tests, GoogleTest's sources for the core's
+    # tests compiled to wasm, and node with npm where the machine has none of its own.
+    packages="emscripten chromium googletest python3"
+    if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+        packages="$packages nodejs npm"
+    fi
+fi
 
 missing=""
 for package in $packages; do
