@@ -139,8 +139,12 @@ describe('the page', () => {
     await heldAt(page, 12_000);
     await page.keyboard.press('k');
     const keyMs = keyTimeOfHold(await record(page));
+    // Held well past a stall: the schedule starts again from the present, and the run is
+    // the same run all the same.
+    await new Promise((resolve) => { setTimeout(resolve, 300); });
     await release(page);
     const state = await ended(page);
+    assert.equal(state.origins.length, 2, 'the schedule did not start again after the stall');
 
     const tonesPath = join(scratch.dir, 'key.tones');
     const lastLine = capture(['--time-of-day', TIME_OF_DAY, '--picture', '2', '--key-at',
@@ -190,6 +194,11 @@ describe('the page', () => {
     assert.equal(placed.sampleRate, 48_000);
     expectPlacedAsCaptured(placed, tones);
     assert.match(await page.$eval('#status', (e) => e.textContent), /exit code 255\b/);
+    // Played again: a fresh run, whose speaker places its changes again.
+    await page.click('#again');
+    await page.waitForFunction(() => window.introPage.state === 'running' &&
+      window.introPage.placed.length > 20, { timeout: 10_000 });
+    assert.deepEqual(page.errors, []);
     await page.close();
   });
 

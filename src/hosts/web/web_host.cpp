@@ -35,8 +35,11 @@ void WebHost::draw(const ScreenState& screen) {
         return;
     }
     web_before_draw(static_cast<double>(reachedMs()));
-    // The page takes events in whenever the program is suspended, as it may have been here.
+    // The page may have held the program here: it takes events in whenever the program is
+    // suspended, and a hold long enough to be a stall starts the schedule again from the
+    // present before the next tones go out.
     takeKeys();
+    deadlineNs(reachedMs(), monotonicNs());
     drawn_ = screen;
     const RgbImage image = renderScreen(screen);
     web_draw(image.rgb.data(), (changed->firstColumn - 1) * CELL_WIDTH_PX,

@@ -228,7 +228,7 @@
     draw,
     sleepUntil,
     beforeDraw,
-    ended: (exitCode, scheduleMs) => { record.endMs = scheduleMs; },
+    ended: (exitCode, scheduleMs) => { Object.assign(record, { exitCode, endMs: scheduleMs }); },
     waitForKey,
     takeKey: () => keys.shift(),
     scheduleOrigin: (ms) => {
@@ -313,7 +313,7 @@
     }
     running = true;
     record.state = 'running';
-    record.exitCode = null;
+    Object.assign(record, { exitCode: null, endMs: null, origins: [], tones: [], placed: [], shown: [] });
     drawnMs = 0;
     againButton.hidden = true;
     statusLine.textContent = '';
@@ -328,7 +328,6 @@
     running = false;
     toSpeaker({ kind: 'stop' });
     record.state = 'ended';
-    record.exitCode = exitCode;
     statusLine.textContent = 'The intro ended with exit code ' + exitCode + '.';
     againButton.hidden = false;
     againButton.focus();
