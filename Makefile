@@ -83,7 +83,7 @@ sanitize-thread: deps
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 \
 		suppressions=$(CURDIR)/tests/thread_sanitizer.supp" \
 		ctest --test-dir $(THREAD_SANITIZE_DIR) -L threaded --output-on-failure \
-		-E 'DiskAudio\.StreamHoldsTheSynthesisersRendering' \
+		-E 'AlsaOnPulseAudio\.PlaysTheSynthesisersRendering' \
 		--repeat until-fail:$(TSAN_REPEAT)
 
 # The capture tool's peak memory and time for runs of 10^5 to 10^7 ms.

@@ -20,7 +20,7 @@ constexpr auto LONGEST_STOP = std::chrono::milliseconds(300);
 // A silence due this long ago has been played, latency and device buffer included.
 constexpr std::int64_t SILENCE_PLAYED_NS =
     (LivePlayback::LATENCY_SAMPLES +
-     (AlsaSpeaker::BUFFER_BLOCKS + BLOCKS_AFTER_STOP) * AlsaSpeaker::BLOCK_SAMPLES) *
+     std::int64_t{AlsaSpeaker::BUFFER_BLOCKS + BLOCKS_AFTER_STOP} * AlsaSpeaker::BLOCK_SAMPLES) *
     NS_PER_S / SAMPLE_RATE_HZ;
 
 // ALSA and its plugins report what fails on standard error, which would land in the
@@ -36,7 +36,8 @@ snd_pcm_t* openPcm(const std::string& name) {
     snd_pcm_hw_params_t* hardware = nullptr;
     snd_pcm_hw_params_alloca(&hardware);
     snd_pcm_uframes_t period = AlsaSpeaker::BLOCK_SAMPLES;
-    snd_pcm_uframes_t buffer = AlsaSpeaker::BLOCK_SAMPLES * AlsaSpeaker::BUFFER_BLOCKS;
+    snd_pcm_uframes_t buffer =
+        snd_pcm_uframes_t{AlsaSpeaker::BLOCK_SAMPLES} * AlsaSpeaker::BUFFER_BLOCKS;
     // The library converts to whatever the device takes, so the stream is always this.
     const bool set =
         snd_pcm_hw_params_any(pcm, hardware) >= 0 &&
