@@ -105,9 +105,9 @@ bench-audio: build
 	$(BUILD_DIR)/bench/audio/audio-timing
 
 # The web page: the core compiled to WebAssembly with Debian's emscripten, a static site in
-# $(WEB_DIR)/site. The build-time generators (font table, pictures, the band-limited step)
-# come from the native build. Debian's emscripten runs its JavaScript tools with node,
-# which finds their modules in Debian's folder.
+# $(WEB_DIR)/site. The build-time generators (font table, pictures) come from the native
+# build. Debian's emscripten runs its JavaScript tools with node, which finds their modules
+# in Debian's folder.
 WEB_DIR ?= build-web
 WEB_PORT ?= 8000
 WEB_ENV = NODE_PATH=/usr/share/nodejs
@@ -120,7 +120,7 @@ web-deps:
 	@scripts/install-deps.sh web
 
 web: configure web-deps
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target font-table picture-encoder blep-table
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target font-table picture-encoder
 	$(WEB_ENV) emcmake cmake -S . -B $(WEB_DIR) -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
 		-DINTRO_HOST_TOOLS_DIR=$(abspath $(BUILD_DIR))/tools \
 		-DCMAKE_CROSSCOMPILING_EMULATOR=node -DINTRO_WERROR=$(WERROR) $(CMAKE_FLAGS) >/dev/null

@@ -14,8 +14,6 @@ namespace {
 // below 22.1 kHz, is down by about 90 dB.
 constexpr double CUTOFF_CYCLES_PER_SAMPLE = 0.45;
 constexpr double KAISER_BETA = 9.0;
-// Integration steps between two tabulated points.
-constexpr int SUBSTEPS = 16;
 
 // The windowed sinc at tau samples from its centre.
 double kernel(double tau) {
@@ -37,16 +35,16 @@ constexpr auto WIDTH = static_cast<std::size_t>(BLEP_WIDTH);
 
 } // namespace
 
-BlepRows designBlepRows() {
+BlepRows designBlepRows(int integrationSubsteps) {
     // The step at tau = -HALF_WIDTH + i / PHASES, by the trapezoid rule, scaled to end at 1.
     constexpr std::size_t POINTS = WIDTH * PHASES + 1;
     std::vector<double> step(POINTS, 0.0);
-    const double h = 1.0 / (BLEP_PHASES * SUBSTEPS);
+    const double h = 1.0 / (BLEP_PHASES * integrationSubsteps);
     double sum = 0.0;
     double tau = -BLEP_HALF_WIDTH;
     double previous = kernel(tau);
     for (std::size_t point = 1; point < POINTS; ++point) {
-        for (int sub = 0; sub < SUBSTEPS; ++sub) {
+        for (int sub = 0; sub < integrationSubsteps; ++sub) {
             tau += h;
             const double value = kernel(tau);
             sum += 0.5 * (previous + value) * h;

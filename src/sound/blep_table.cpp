@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "sound/blep_table.h"
 
-#include "sound/blep_rows.h"
-
 #include <algorithm>
 
 void BlepTable::stepAt(double offset, Row& values) const {
@@ -11,14 +9,9 @@ void BlepTable::stepAt(double offset, Row& values) const {
     const auto phase =
         static_cast<std::size_t>(std::min(static_cast<int>(position), BLEP_PHASES - 1));
     const auto weight = static_cast<float>(position - static_cast<double>(phase));
-    const Row& before = BLEP_ROWS[phase];
-    const Row& after = BLEP_ROWS[phase + 1];
+    const Row& before = rows_[phase];
+    const Row& after = rows_[phase + 1];
     for (std::size_t j = 0; j < values.size(); ++j) {
         values[j] = before[j] + (after[j] - before[j]) * weight;
     }
-}
-
-const BlepTable& blepTable() {
-    static constexpr BlepTable table;
-    return table;
 }
