@@ -26,9 +26,10 @@ packages="$packages libavformat-dev libavcodec-dev libswscale-dev libswresample-
 packages="$packages scdoc desktop-file-utils dpkg-dev file lintian man-db bsdextrautils"
 
 if [ "${1:-}" = "web" ]; then
-    # Emscripten, Chromium for the page's tests, GoogleTest's sources for the core's
-    # tests compiled to wasm, and node with npm where the machine has none of its own.
-    packages="emscripten chromium googletest python3"
+    # Emscripten, terser for the page's scripts, Chromium for the page's tests,
+    # GoogleTest's sources for the core's tests compiled to wasm, and node with npm where
+    # the machine has none of its own.
+    packages="emscripten node-terser chromium googletest python3"
     if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
         packages="$packages nodejs npm"
     fi
