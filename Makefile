@@ -132,6 +132,11 @@ web: configure web-deps
 web-run: web
 	python3 scripts/serve-web.py $(SITE_DIR) $(WEB_PORT)
 
+# What the worklet's speaker costs as it starts, where it makes the band-limited step's table.
+.PHONY: bench-web
+bench-web: web
+	node bench/web/speaker_start.mjs $(SITE_DIR)/speaker.wasm
+
 # The core's own tests compiled to wasm under node, the core's runs under node beside the
 # native capture tool's, and the page in headless Chromium.
 test-web: web

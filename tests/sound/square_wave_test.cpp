@@ -47,6 +47,21 @@ TEST(BlepTable, BuiltTableIsTheDesignBitForBit) {
     EXPECT_FLOAT_EQ(BLEP_ROWS.back().back(), 1.0f);
 }
 
+// The web page's speaker makes its table as it starts, in a single integration step between
+// two points: its sound may differ from the built table's only far below the 16-bit output's
+// step (3e-5).
+TEST(BlepTable, TableMadeInOneIntegrationStepIsWithinTwoMillionthsOfTheBuiltOne) {
+    const BlepRows quick = designBlepRows(1);
+    float furthest = 0.0f;
+    for (std::size_t phase = 0; phase < quick.size(); ++phase) {
+        for (std::size_t j = 0; j < quick[phase].size(); ++j) {
+            furthest = std::max(furthest, std::abs(quick[phase][j] - BLEP_ROWS[phase][j]));
+        }
+    }
+    EXPECT_LT(furthest, 2e-6f);
+    EXPECT_GT(furthest, 0.0f) << "one integration step should not give the sixteen steps' table";
+}
+
 TEST(SquareWave, SteadyToneHasItsPitchAndTheIdealWavesEdges) {
     for (const std::uint16_t pitchHz : PITCHES_HZ) {
         SCOPED_TRACE(pitchHz);
