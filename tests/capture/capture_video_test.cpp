@@ -80,8 +80,8 @@ TEST_F(CaptureVideo, RequestsItCannotMakeAreOneLineAndExitTwoBeforeTheRun) {
         {{"--video", path("show")}, "iron-vanguards-capture: --video takes a file ending .mp4"},
         {{"--video", path("show.gif"), "--fps", "60"},
          "iron-vanguards-capture: --fps for a .gif file is from 1 to 50, not 60"},
-        {{"--video", path("show.mp4"), "--fps", "0"},
-         "iron-vanguards-capture: --fps for a .mp4 file is from 1 to 240, not 0"},
+        {{"--video", path("show.mp4"), "--fps", "241"},
+         "iron-vanguards-capture: --fps for a .mp4 file is from 1 to 240, not 241"},
         {{"--video", path("show.mp4"), "--scale", "9"}, "iron-vanguards-capture: --scale must be"},
         {{"--fps", "50"}, "iron-vanguards-capture: --fps goes with --video"},
         {{"--scale", "3"}, "iron-vanguards-capture: --scale goes with --video"},
@@ -145,4 +145,39 @@ TEST_F(CaptureVideo, ShowsProgressOnATerminalAndTakesItAwayAtTheEnd) {
     EXPECT_NE(shown.find("s of 6.0 s"), std::string::npos) << shown;
     EXPECT_NE(shown.find("x real time"), std::string::npos) << shown;
     EXPECT_EQ(shown.substr(shown.size() - 4), "\r\x1b[K") << "the line is cleared at the end";
+}
+
+TEST_F(CaptureVideo, ProgressOnANarrowTerminalStaysOnItsOneLine) {
+    // A line wider than the terminal wraps, and each redraw would leave a line behind.
+    constexpr unsigned short COLUMNS = 40;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = COLUMNS;
+    int terminal = -1;
+    int device = -1;
+    ASSERT_EQ(openpty(&terminal, &device, nullptr, nullptr, &size), 0);
+    const ToolRun run =
+        runTool({"--until", "6000", "--time-of-day", "12:00:00.00", "--video", path("show.mp4")},
+                [device]() { dup2(device, STDERR_FILENO); });
+    close(device);
+    ASSERT_TRUE(run.exitedWith(0));
+    std::string shown;
+    char buffer[4096];
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    for (ssize_t count = 0; (count = read(terminal, buffer, sizeof buffer)) > 0;) {
+        shown.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(terminal);
+    ASSERT_NE(shown.find('#'), std::string::npos) << "the bar was drawn: " << shown;
+    EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
+    std::size_t start = 0;
+    while (start < shown.size()) {
+        const std::size_t end = std::min(shown.find('\r', start), shown.size());
+        std::string line = shown.substr(start, end - start);
+        if (line.ends_with("\x1b[K")) {
+            line.resize(line.size() - 3);
+        }
+        EXPECT_LT(line.size(), COLUMNS) << line;
+        start = end + 1;
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 
 std::string captureUsage() {
     return "Usage: " + std::string(CAPTURE_PROGRAM) + R"( [OPTION]...
@@ -38,6 +39,8 @@ Times are milliseconds of the program's schedule, counted from its start.
   --help                show this help and exit
   --version             show the version and exit
 
+An option not marked repeatable, given twice with different values, is an error.
+
 The files are written all or none: each appears whole once the run has ended, and
 when one cannot be written none is left and a file that was there before keeps what
 it held. A regular file is replaced (through a symbolic link, the file it names); a
@@ -62,19 +65,20 @@ namespace {
 constexpr std::int64_t LONGEST_RUN_MS = 1'000'000'000'000;
 constexpr std::int64_t LARGEST_SCALE = 8;
 
-std::int64_t parseNumber(const std::string& text, std::int64_t highest, const std::string& what) {
+std::int64_t parseNumber(const std::string& text, std::int64_t lowest, std::int64_t highest,
+                         const std::string& what) {
     std::int64_t value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end || value < 0 || value > highest) {
-        throw UsageError{what + " must be a whole number from 0 to " + std::to_string(highest) +
-                         ", not '" + text + "'"};
+    if (text.empty() || error != std::errc{} || stop != end || value < lowest || value > highest) {
+        throw UsageError{what + " must be a whole number from " + std::to_string(lowest) + " to " +
+                         std::to_string(highest) + ", not '" + text + "'"};
     }
     return value;
 }
 
 std::int64_t parseTime(const std::string& text, const std::string& option) {
-    return parseNumber(text, LONGEST_RUN_MS, option + " takes milliseconds, which");
+    return parseNumber(text, 0, LONGEST_RUN_MS, option + " takes milliseconds, which");
 }
 
 TimeOfDay parseTimeOfDay(const std::string& text) {
@@ -125,15 +129,13 @@ void checkVideoSettings(const CaptureOptions& options, const std::vector<std::st
                          std::to_string(format.highestFps) + ", not " +
                          std::to_string(*options.video.fps)};
     }
-    if (options.video.scale < 1) {
-        throw UsageError{"--scale is from 1 to " + std::to_string(LARGEST_SCALE) + ", not 0"};
-    }
 }
 
 } // namespace
 
 CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
     CaptureOptions options;
+    std::map<std::string, std::string> singleValues;
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         const std::string& option = arguments[index];
         if (option == "--help") {
@@ -150,43 +152,55 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
             }
             return arguments[++index];
         };
+        // An option that takes one value: given again, the same value is taken once and
+        // another is an error, rather than one of them being dropped without a word.
+        const auto single = [&]() -> const std::string& {
+            const std::string& text = value();
+            const auto [earlier, first] = singleValues.emplace(option, text);
+            if (!first && earlier->second != text) {
+                throw UsageError{"'" + option + " " + earlier->second + "' and '" + option + " " +
+                                 text + "' cannot both be given"};
+            }
+            return text;
+        };
         if (option == "--until") {
-            options.untilMs = parseTime(value(), option);
+            options.untilMs = parseTime(single(), option);
         } else if (option == "--key-at") {
             options.keyAtMs.push_back(parseTime(value(), option));
         } else if (option == "--key") {
-            options.keyCode = static_cast<std::uint8_t>(parseNumber(value(), 255, "--key"));
+            options.keyCode = static_cast<std::uint8_t>(parseNumber(single(), 0, 255, "--key"));
         } else if (option == "--break-at") {
             options.breakAtMs.push_back(parseTime(value(), option));
         } else if (option == "--time-of-day") {
-            options.timeOfDay = parseTimeOfDay(value());
+            options.timeOfDay = parseTimeOfDay(single());
         } else if (option == "--dump-at") {
             options.dumps.push_back(parseTimedFile(value(), option));
         } else if (option == "--tones") {
-            options.tonesPath = value();
+            options.tonesPath = single();
         } else if (option == "--png-at") {
             options.pngs.push_back(parseTimedFile(value(), option));
         } else if (option == "--picture") {
-            const std::string& picture = value();
+            const std::string& picture = single();
             if (picture != "1" && picture != "2") {
                 throw UsageError{"--picture takes 1 or 2, not '" + picture + "'"};
             }
             options.picture = picture[0] - '0';
         } else if (option == "--wav") {
-            options.wavPath = value();
+            options.wavPath = single();
         } else if (option == "--video") {
-            options.videoPath = value();
+            options.videoPath = single();
             options.videoFormat = videoFormatFor(*options.videoPath);
             if (!options.videoFormat) {
                 throw UsageError{std::string("--video takes a file ending ") + VIDEO_EXTENSIONS +
                                  ", not '" + *options.videoPath + "'"};
             }
         } else if (option == "--fps") {
-            options.video.fps = static_cast<int>(parseNumber(value(), 1'000, "--fps"));
+            options.video.fps = static_cast<int>(parseNumber(single(), 1, 1'000, "--fps"));
         } else if (option == "--scale") {
-            options.video.scale = static_cast<int>(parseNumber(value(), LARGEST_SCALE, "--scale"));
+            options.video.scale =
+                static_cast<int>(parseNumber(single(), 1, LARGEST_SCALE, "--scale"));
         } else if (option == "--cast") {
-            options.castPath = value();
+            options.castPath = single();
         } else {
             throw UsageError{"unknown option '" + option + "' (see " +
                              std::string(CAPTURE_PROGRAM) + " --help)"};
