@@ -83,7 +83,7 @@ sanitize-thread: deps
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 \
 		suppressions=$(CURDIR)/tests/thread_sanitizer.supp" \
 		ctest --test-dir $(THREAD_SANITIZE_DIR) -L threaded --output-on-failure \
-		-E 'DiskAudio\.StreamHoldsTheSynthesisersRendering' \
+		-E 'AlsaOnPulseAudio\.PlaysTheSynthesisersRendering' \
 		--repeat until-fail:$(TSAN_REPEAT)
 
 # The capture tool's peak memory and time for runs of 10^5 to 10^7 ms.
@@ -104,6 +104,45 @@ bench-audio: build
 	$(BUILD_DIR)/bench/audio/audio-aliasing
 	$(BUILD_DIR)/bench/audio/audio-timing
 
+# The web page: the core compiled to WebAssembly with Debian's emscripten, a static site in
+# $(WEB_DIR)/site. The build-time generators (font table, pictures, the band-limited step)
+# come from the native build. Debian's emscripten runs its JavaScript tools with node,
+# which finds their modules in Debian's folder.
+WEB_DIR ?= build-web
+WEB_PORT ?= 8000
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+SITE_DIR = $(WEB_DIR)/site
+NATIVE_CAPTURE = $(abspath $(BUILD_DIR))/tools/capture/iron-vanguards-capture
+
+.PHONY: web-deps web web-run test-web
+
+web-deps:
+	@scripts/install-deps.sh web
+
+web: configure web-deps
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target font-table picture-encoder blep-table
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_DIR) -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+		-DINTRO_HOST_TOOLS_DIR=$(abspath $(BUILD_DIR))/tools \
+		-DCMAKE_CROSSCOMPILING_EMULATOR=node -DINTRO_WERROR=$(WERROR) $(CMAKE_FLAGS) >/dev/null
+	$(WEB_ENV) cmake --build $(WEB_DIR) -j $(JOBS)
+	@cd $(SITE_DIR) && echo "$(SITE_DIR): $$(cat * | wc -c) bytes, of which wasm and JavaScript" \
+		"$$(cat *.wasm *.js | wc -c)"
+
+# Serves the site on 127.0.0.1 (WEB_PORT=0 takes any free port) until interrupted.
+web-run: web
+	python3 scripts/serve-web.py $(SITE_DIR) $(WEB_PORT)
+
+# The core's own tests compiled to wasm under node, the core's runs under node beside the
+# native capture tool's, and the page in headless Chromium.
+test-web: web
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target intro-capture
+	ctest --test-dir $(WEB_DIR) --output-on-failure -j $(JOBS)
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	INTRO_CAPTURE=$(NATIVE_CAPTURE) INTRO_WASM_RUN=$(abspath $(WEB_DIR))/tests/web/core-run.js \
+		node --test tests/web/core_under_node_test.mjs
+	INTRO_SITE_DIR=$(abspath $(SITE_DIR)) INTRO_CAPTURE=$(NATIVE_CAPTURE) \
+		node --test tests/web/page_test.mjs
+
 # clang-tidy with the checks of .clang-tidy over the program and its tools, from the build's
 # compile commands (the build makes the headers it generates); any finding fails.
 .PHONY: tidy
@@ -117,4 +156,4 @@ format-check:
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(THREAD_SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(THREAD_SANITIZE_DIR) $(WEB_DIR)

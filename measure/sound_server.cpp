@@ -50,30 +50,25 @@ SoundServer::~SoundServer() {
     }
 }
 
-int SoundServer::underrunsLogged() const {
+int SoundServer::linesLogged(std::string_view event, std::string_view ownSilence) const {
     std::ifstream log(fs::path(directory_) / "server.log");
     int count = 0;
     for (std::string line; std::getline(log, line);) {
-        // "Implicit underrun of 'NAME'" as a stream runs dry, "Actual underrun of" when
-        // the server has played out all it had; the server's own silence is not counted.
-        if (line.find(" underrun of '") != std::string::npos &&
-            line.find(" underrun of 'silence'") == std::string::npos) {
+        if (line.find(event) != std::string::npos && line.find(ownSilence) == std::string::npos) {
             ++count;
         }
     }
     return count;
 }
 
+int SoundServer::underrunsLogged() const {
+    // "Implicit underrun of 'NAME'" as a stream runs dry, "Actual underrun of" when the
+    // server has played out all it had.
+    return linesLogged(" underrun of '", " underrun of 'silence'");
+}
+
 int SoundServer::streamsLogged() const {
-    std::ifstream log(fs::path(directory_) / "server.log");
-    int count = 0;
-    for (std::string line; std::getline(log, line);) {
-        if (line.find("Created input ") != std::string::npos &&
-            line.find(" \"silence\" ") == std::string::npos) {
-            ++count;
-        }
-    }
-    return count;
+    return linesLogged("Created input ", " \"silence\" ");
 }
 
 pid_t SoundServer::serverPid() const {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
     void stop();
 
 private:
+    // The lines of the log that tell of the event, but for the server's own silence.
+    int linesLogged(std::string_view event, std::string_view ownSilence) const;
+
     std::string directory_;
     std::vector<std::string> clientEnvironment_;
     bool started_ = false;

@@ -1,15 +1,17 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages the build and the tests need, when any is missing; with
+# "web", those the web page's build and tests need instead (a large set, kept apart).
 set -eu
 
 packages="cmake ninja-build g++ clang clang-format clang-tidy libclang-rt-14-dev libgtest-dev pkg-config"
 # The screen renderer: PNG output, and the console font its glyph table is made from.
 packages="$packages libpng-dev zlib1g-dev console-data"
-# Live sound.
-packages="$packages libsdl2-dev"
-# The live sound's tests play to a PulseAudio server of their own and record it.
-packages="$packages pulseaudio pulseaudio-utils"
+# Live sound through ALSA's library; the window front end through SDL2.
+packages="$packages libasound2-dev libsdl2-dev"
+# The live sound's tests play through ALSA's pulse plugin to a PulseAudio server of their
+# own and record it.
+packages="$packages pulseaudio pulseaudio-utils libasound2-plugins"
 # The terminal database, for whether a terminal has colour.
 packages="$packages libncurses-dev"
 # The terminal front end's tests check its output on libvterm.
@@ -22,6 +24,15 @@ packages="$packages libavformat-dev libavcodec-dev libswscale-dev libswresample-
 # The manual pages, the desktop entry's check, and the Debian package: its build flags,
 # shlibdeps (which needs file), lintian; man and col to read the pages back.
 packages="$packages scdoc desktop-file-utils dpkg-dev file lintian man-db bsdextrautils"
+
+if [ "${1:-}" = "web" ]; then
+    # Emscripten, Chromium for the page's tests, GoogleTest's sources for the core's
+    # tests compiled to wasm, and node with npm where the machine has none of its own.
+    packages="emscripten chromium googletest python3"
+    if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+        packages="$packages nodejs npm"
+    fi
+fi
 
 missing=""
 for package in $packages; do

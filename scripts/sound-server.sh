@@ -85,7 +85,9 @@ EOF
     # Silence played all along keeps the sink running at a low latency: an idle null sink
     # hands its monitor's recorders nothing in time, and the first stream to start would
     # find it asleep.
-    client pacat --playback --raw --format=s16le --rate=48000 --channels=1 --latency-msec=10 \
+    # Started as a command of its own, not through client(), so that $! is pacat itself.
+    env PULSE_SERVER="unix:$dir/native" PULSE_COOKIE="$dir/cookie" PULSE_CLIENTCONFIG=/dev/null \
+        pacat --playback --raw --format=s16le --rate=48000 --channels=1 --latency-msec=10 \
         --client-name=silence --stream-name=silence /dev/zero </dev/null >/dev/null 2>&1 &
     echo $! >"$dir/silence.pid"
     # A sink started idle sleeps for seconds before it renders again; what it renders

@@ -207,11 +207,24 @@ int main(int argc, char** argv) {
             frameAtUs[index] = update.atUs;
         }
     }
-    std::vector<std::int64_t> offPaceUs;
-    for (std::size_t frame = 1; frame < frameAtUs.size() && frameAtUs.front(); ++frame) {
+    // Each frame's time less its place in the pass's pace; the median of those is where the
+    // pass lies, and how far each frame is from it is how well the schedule kept time.
+    std::vector<std::int64_t> sincePaceUs;
+    for (std::size_t frame = 0; frame < frameAtUs.size(); ++frame) {
         if (frameAtUs[frame]) {
             const auto paceUs = static_cast<std::int64_t>(frame) * FRAME_MS * US_PER_MS;
-            offPaceUs.push_back(std::abs(*frameAtUs[frame] - *frameAtUs.front() - paceUs));
+            sincePaceUs.push_back(*frameAtUs[frame] - paceUs);
+        }
+    }
+    std::vector<std::int64_t> offPaceUs;
+    if (!sincePaceUs.empty()) {
+        std::vector<std::int64_t> sorted = sincePaceUs;
+        std::nth_element(sorted.begin(),
+                         sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
+                         sorted.end());
+        const std::int64_t passUs = sorted[sorted.size() / 2];
+        for (const std::int64_t us : sincePaceUs) {
+            offPaceUs.push_back(std::abs(us - passUs));
         }
     }
     std::sort(offPaceUs.begin(), offPaceUs.end());
@@ -255,10 +268,11 @@ int main(int argc, char** argv) {
                 steady[steady.size() / 2], steady.back(), FRAMES_PER_PASS, frameBytes.front());
     std::printf("bytes in all         %zu\n", totalBytes);
     if (!offPaceUs.empty()) {
-        std::printf("schedule             frames 2..%d off the first frame's pace by median %.2f "
-                    "ms, max %.2f ms (%zu frames)\n",
-                    FRAMES_PER_PASS, static_cast<double>(offPaceUs[offPaceUs.size() / 2]) / 1000.0,
-                    static_cast<double>(offPaceUs.back()) / 1000.0, offPaceUs.size());
+        std::printf(
+            "schedule             frames off the pass's pace by median %.2f ms, max %.2f ms "
+            "(%zu of %d frames)\n",
+            static_cast<double>(offPaceUs[offPaceUs.size() / 2]) / 1000.0,
+            static_cast<double>(offPaceUs.back()) / 1000.0, offPaceUs.size(), FRAMES_PER_PASS);
     }
     if (atKey) {
         std::printf("peak memory          %lld KiB (by the key)\n", atKey->peakResidentKiB);

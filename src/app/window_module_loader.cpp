@@ -29,7 +29,7 @@ void* loadModule() {
         }
         why = dlerror();
     }
-    throw NoWindow("cannot load the window front end (" + why + ")");
+    throw NoWindow("no window: cannot load the window front end (" + why + ")");
 }
 
 } // namespace
@@ -39,7 +39,7 @@ std::unique_ptr<ConsoleHost> openWindowHost(SpeakerOutput& speaker,
     static void* const module = loadModule();
     const auto open = reinterpret_cast<OpenWindowHost>(dlsym(module, OPEN_WINDOW_HOST_SYMBOL));
     if (open == nullptr) {
-        throw NoWindow("cannot load the window front end (no entry in the module)");
+        throw NoWindow("no window: cannot load the window front end (no entry in its module)");
     }
     return std::unique_ptr<ConsoleHost>(open(speaker, settings));
 }

@@ -144,4 +144,29 @@ TEST(Programs, IntroWindowWithoutADisplayIsNoFrontEnd) {
     EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
 }
 
+// The program links no display library, so that it starts in a terminal on a machine that
+// has none: the window front end, with SDL and the display's libraries under it, is a
+// module it loads only for a window. Without that module beside it (nor installed), a
+// window cannot be had, and it says so in one line.
+TEST(Programs, IntroNeedsNoDisplayLibraryAndSaysWhenTheWindowModuleIsMissing) {
+    const ProgramRun libraries = run("/usr/bin/ldd", {INTRO_PATH});
+    ASSERT_EQ(libraries.exitCode, 0) << libraries.err;
+    for (const char* display : {"libSDL2", "libX11", "libxcb", "libwayland"}) {
+        EXPECT_EQ(libraries.out.find(display), std::string::npos) << display << " in\n"
+                                                                  << libraries.out;
+    }
+
+    const std::filesystem::path alone = std::filesystem::temp_directory_path() /
+                                        ("intro-without-module-" + std::to_string(getpid()));
+    std::filesystem::create_directories(alone);
+    const std::filesystem::path program = alone / "iron-vanguards";
+    std::filesystem::copy_file(INTRO_PATH, program,
+                               std::filesystem::copy_options::overwrite_existing);
+    const ProgramRun refused = run(program.c_str(), {"--window", "--mute"});
+    std::filesystem::remove_all(alone);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err,
+              "iron-vanguards: no window: cannot load the window front end (not found)\n");
+}
+
 } // namespace

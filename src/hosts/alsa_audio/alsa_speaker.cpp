@@ -7,6 +7,8 @@
 #include <alsa/asoundlib.h>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <pthread.h>
 
 namespace {
@@ -18,7 +20,7 @@ constexpr auto LONGEST_STOP = std::chrono::milliseconds(300);
 // A silence due this long ago has been played, latency and device buffer included.
 constexpr std::int64_t SILENCE_PLAYED_NS =
     (LivePlayback::LATENCY_SAMPLES +
-     (AlsaSpeaker::BUFFER_BLOCKS + BLOCKS_AFTER_STOP) * AlsaSpeaker::BLOCK_SAMPLES) *
+     std::int64_t{AlsaSpeaker::BUFFER_BLOCKS + BLOCKS_AFTER_STOP} * AlsaSpeaker::BLOCK_SAMPLES) *
     NS_PER_S / SAMPLE_RATE_HZ;
 
 // ALSA and its plugins report what fails on standard error, which would land in the
@@ -34,7 +36,8 @@ snd_pcm_t* openPcm(const std::string& name) {
     snd_pcm_hw_params_t* hardware = nullptr;
     snd_pcm_hw_params_alloca(&hardware);
     snd_pcm_uframes_t period = AlsaSpeaker::BLOCK_SAMPLES;
-    snd_pcm_uframes_t buffer = AlsaSpeaker::BLOCK_SAMPLES * AlsaSpeaker::BUFFER_BLOCKS;
+    snd_pcm_uframes_t buffer =
+        snd_pcm_uframes_t{AlsaSpeaker::BLOCK_SAMPLES} * AlsaSpeaker::BUFFER_BLOCKS;
     // The library converts to whatever the device takes, so the stream is always this.
     const bool set =
         snd_pcm_hw_params_any(pcm, hardware) >= 0 &&
@@ -70,31 +73,72 @@ bool writeBlock(snd_pcm_t* pcm, const std::vector<std::int16_t>& block) {
 
 } // namespace
 
-AlsaSpeaker::AlsaSpeaker(std::string pcmName) : pcmName_(std::move(pcmName)) {
-    arrived_.reserve(256);
-    taking_.reserve(256);
+struct AlsaSpeaker::Stream {
+    enum class State { Opening, Playing, NoDevice, Lost };
+
+    explicit Stream(std::string name) : pcmName(std::move(name)) {
+        arrived.reserve(256);
+        taking.reserve(256);
+    }
+    void setState(State newState) {
+        const std::lock_guard lock(mutex);
+        state = newState;
+        if (state != State::Playing) {
+            arrived.clear();
+        }
+        changed.notify_all();
+    }
+
+    const std::string pcmName;
+    std::mutex mutex; // guards the fields below
+    std::condition_variable changed;
+    State state = State::Opening;
+    bool closing = false;
+    std::vector<SpeakerEvent> arrived;
+    LiveTiming timing;
+    std::optional<std::int64_t> scheduleZeroSample;
+    int blocksSinceStop = -1; // counts blocks once the stop has been sent
+
+    // The thread's own.
+    std::vector<SpeakerEvent> taking;
+    LivePlayback playback;
+};
+
+AlsaSpeaker::AlsaSpeaker(std::string pcmName)
+    : stream_(std::make_shared<Stream>(std::move(pcmName))) {
     const SignalsBlockedForNewThreads blocked;
-    thread_ = std::thread(&AlsaSpeaker::run, this);
+    thread_ = std::thread(&AlsaSpeaker::run, stream_);
 }
 
 AlsaSpeaker::~AlsaSpeaker() {
-    std::unique_lock lock(mutex_);
-    if (state_ == State::Playing) {
+    Stream& stream = *stream_;
+    std::unique_lock lock(stream.mutex);
+    stream.changed.wait_for(lock, std::chrono::milliseconds(LONGEST_OPEN_MS),
+                            [&stream] { return stream.state != Stream::State::Opening; });
+    if (stream.state == Stream::State::Playing) {
         // The usual end: the speaker fell silent well before, so there is no step to
         // play out.
         const std::int64_t nowNs = monotonicNs();
         const bool silentAlready = silentSinceNs_ && nowNs - *silentSinceNs_ >= SILENCE_PLAYED_NS;
         if (!silentAlready) {
-            arrived_.push_back(SoundStop{nowNs});
-            blocksSinceStop_ = 0;
-            changed_.wait_for(lock, LONGEST_STOP, [this] {
-                return blocksSinceStop_ >= BLOCKS_AFTER_STOP || state_ != State::Playing;
+            stream.arrived.emplace_back(SoundStop{nowNs});
+            stream.blocksSinceStop = 0;
+            stream.changed.wait_for(lock, LONGEST_STOP, [&stream] {
+                return stream.blocksSinceStop >= BLOCKS_AFTER_STOP ||
+                       stream.state != Stream::State::Playing;
             });
         }
     }
-    closing_ = true;
+    stream.closing = true;
+    const bool stillOpening = stream.state == Stream::State::Opening;
     lock.unlock();
-    thread_.join();
+    // The thread closes what it opens once it sees the speaker gone; a process that ends
+    // meanwhile takes it down.
+    if (stillOpening) {
+        thread_.detach();
+    } else {
+        thread_.join();
+    }
 }
 
 void AlsaSpeaker::setScheduleOrigin(std::int64_t scheduleZeroNs) {
@@ -113,13 +157,13 @@ void AlsaSpeaker::setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) {
 }
 
 void AlsaSpeaker::awaitStream() const {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return state_ != State::Opening; });
+    std::unique_lock lock(stream_->mutex);
+    stream_->changed.wait(lock, [this] { return stream_->state != Stream::State::Opening; });
 }
 
 std::optional<std::string> AlsaSpeaker::silentReason() const {
-    const std::lock_guard lock(mutex_);
-    if (state_ == State::NoDevice) {
+    const std::lock_guard lock(stream_->mutex);
+    if (stream_->state == Stream::State::NoDevice) {
         return "no audio device";
     }
     return std::nullopt;
@@ -129,54 +173,45 @@ std::optional<std::string> AlsaSpeaker::silentNote() const {
     if (const std::optional<std::string> reason = silentReason()) {
         return "ran without sound (" + *reason + ")";
     }
-    const std::lock_guard lock(mutex_);
-    if (state_ == State::Lost) {
+    const std::lock_guard lock(stream_->mutex);
+    if (stream_->state == Stream::State::Lost) {
         return std::string("the sound stopped (the audio device went away)");
     }
     return std::nullopt;
 }
 
 LiveTiming AlsaSpeaker::timing() const {
-    const std::lock_guard lock(mutex_);
-    return timing_;
+    const std::lock_guard lock(stream_->mutex);
+    return stream_->timing;
 }
 
 std::optional<std::int64_t> AlsaSpeaker::scheduleZeroSample() const {
-    const std::lock_guard lock(mutex_);
-    return scheduleZeroSample_;
+    const std::lock_guard lock(stream_->mutex);
+    return stream_->scheduleZeroSample;
 }
 
 void AlsaSpeaker::send(const SpeakerEvent& event) {
-    const std::lock_guard lock(mutex_);
-    if (state_ == State::Opening || state_ == State::Playing) {
-        arrived_.push_back(event);
+    const std::lock_guard lock(stream_->mutex);
+    if (stream_->state == Stream::State::Opening || stream_->state == Stream::State::Playing) {
+        stream_->arrived.push_back(event);
     }
 }
 
-void AlsaSpeaker::setState(State state) {
-    const std::lock_guard lock(mutex_);
-    state_ = state;
-    if (state != State::Playing) {
-        arrived_.clear();
-    }
-    changed_.notify_all();
-}
-
-void AlsaSpeaker::run() {
+void AlsaSpeaker::run(const std::shared_ptr<Stream>& stream) {
     // Ignored: the name only tells the thread apart in a process listing.
     static_cast<void>(pthread_setname_np(pthread_self(), "speaker"));
     static_cast<void>(snd_lib_error_set_handler(quietAlsaError));
-    snd_pcm_t* pcm = openPcm(pcmName_);
+    snd_pcm_t* pcm = openPcm(stream->pcmName);
     if (pcm == nullptr) {
-        setState(State::NoDevice);
+        stream->setState(Stream::State::NoDevice);
         return;
     }
-    setState(State::Playing);
-    feed(pcm);
+    stream->setState(Stream::State::Playing);
+    feed(*stream, pcm);
     bool stopSent = false;
     {
-        const std::lock_guard lock(mutex_);
-        stopSent = blocksSinceStop_ >= 0 && state_ == State::Playing;
+        const std::lock_guard lock(stream->mutex);
+        stopSent = stream->blocksSinceStop >= 0 && stream->state == Stream::State::Playing;
     }
     // After a stop, what the device (and a sound server behind it) still holds is played
     // out, the step to silence with it; otherwise it is silence and can go. Ignored: the
@@ -185,7 +220,7 @@ void AlsaSpeaker::run() {
     static_cast<void>(snd_pcm_close(pcm));
 }
 
-void AlsaSpeaker::feed(void* device) {
+void AlsaSpeaker::feed(Stream& stream, void* device) {
     auto* pcm = static_cast<snd_pcm_t*>(device);
     // The device starts with all but a block of its buffer silent: from then on each block
     // is rendered as the one before starts to play, a block's time apart.
@@ -196,23 +231,23 @@ void AlsaSpeaker::feed(void* device) {
     while (playing) {
         bool stopTaken = false;
         {
-            const std::lock_guard lock(mutex_);
-            if (closing_) {
+            const std::lock_guard lock(stream.mutex);
+            if (stream.closing) {
                 return;
             }
-            taking_.swap(arrived_);
-            stopTaken = blocksSinceStop_ >= 0;
+            stream.taking.swap(stream.arrived);
+            stopTaken = stream.blocksSinceStop >= 0;
         }
-        playback_.render(block, monotonicNs(), taking_);
-        taking_.clear();
+        stream.playback.render(block, monotonicNs(), stream.taking);
+        stream.taking.clear();
         playing = writeBlock(pcm, block);
-        const std::lock_guard lock(mutex_);
-        timing_ = playback_.timing();
-        scheduleZeroSample_ = playback_.scheduleZeroSample();
+        const std::lock_guard lock(stream.mutex);
+        stream.timing = stream.playback.timing();
+        stream.scheduleZeroSample = stream.playback.scheduleZeroSample();
         if (stopTaken) {
-            ++blocksSinceStop_;
-            changed_.notify_all();
+            ++stream.blocksSinceStop;
+            stream.changed.notify_all();
         }
     }
-    setState(State::Lost);
+    stream.setState(Stream::State::Lost);
 }

@@ -4,9 +4,8 @@
 #include "sound/live_playback.h"
 #include "sound/speaker_output.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -23,7 +22,8 @@
 //
 // The thread starts with the signals blocked, so that it never takes one of the front
 // end's. The destructor ends the sound with a clean step to silence and closes the device;
-// a process that dies closes it too.
+// a process that dies closes it too. A device still being opened when the speaker goes (a
+// sound server that does not answer) holds up the program's end by LONGEST_OPEN_MS at most.
 class AlsaSpeaker final : public SpeakerOutput {
 public:
     // A change can come as late as its own time, and must reach the stream before the
@@ -33,6 +33,7 @@ public:
     static constexpr int BLOCK_SAMPLES = 1440; // 30 ms
     // What the device holds: the block playing and the one written after it.
     static constexpr int BUFFER_BLOCKS = 2;
+    static constexpr int LONGEST_OPEN_MS = 100;
 
     // pcmName as ALSA names its devices; "default" is the user's output.
     explicit AlsaSpeaker(std::string pcmName = "default");
@@ -58,30 +59,17 @@ public:
     std::optional<std::int64_t> scheduleZeroSample() const;
 
 private:
-    enum class State { Opening, Playing, NoDevice, Lost, Closed };
-
-    void run();
-    void feed(void* pcm);
+    // What the speaker and its thread share; the thread holds it too, so that it can be
+    // left to finish opening a device that does not answer after the speaker has gone.
+    struct Stream;
+    static void run(const std::shared_ptr<Stream>& stream);
+    static void feed(Stream& stream, void* pcm);
     void send(const SpeakerEvent& event);
-    void setState(State state);
 
-    std::string pcmName_;
     // The steady time from which the last change, a silence, was due; nothing while a tone
     // sounds.
     std::optional<std::int64_t> silentSinceNs_;
     std::int64_t originNs_ = 0; // schedule time 0 on the steady clock
-
-    mutable std::mutex mutex_; // guards what both threads touch: the fields below
-    mutable std::condition_variable changed_;
-    State state_ = State::Opening;
-    bool closing_ = false;
-    std::vector<SpeakerEvent> arrived_;
-    LiveTiming timing_;
-    std::optional<std::int64_t> scheduleZeroSample_;
-    int blocksSinceStop_ = -1; // counts blocks once the stop has been sent
-
-    // The feeding thread's own.
-    std::vector<SpeakerEvent> taking_;
-    LivePlayback playback_;
-    std::thread thread_; // last: it starts once everything above is in place
+    std::shared_ptr<Stream> stream_;
+    std::thread thread_;
 };

@@ -66,6 +66,7 @@ void RealTimeHost::catchUp() {
     }
     const std::int64_t scheduleMs = *owedMs_;
     owedMs_.reset();
+    reachedMs_ = scheduleMs;
     bool slept = false;
     for (;;) {
         const std::int64_t nowNs = monotonicNs();

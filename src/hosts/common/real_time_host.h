@@ -30,6 +30,10 @@ public:
     TimeOfDay timeOfDay() override;
     void endAt(std::int64_t scheduleMs) final;
 
+    // The schedule time the host last caught up with: where the screen it draws next
+    // stands, and after endAt the program's end.
+    std::int64_t reachedMs() const { return reachedMs_; }
+
 protected:
     explicit RealTimeHost(SpeakerOutput& speaker);
 
@@ -58,4 +62,5 @@ private:
     PendingKeys arrived_;
     std::optional<std::int64_t> owedMs_; // a schedule time the host has not yet waited for
     std::optional<ScreenState> shown_;   // the screen last drawn
+    std::int64_t reachedMs_ = 0;
 };

@@ -34,29 +34,29 @@ std::string displayNamed(const char* x11Display, const char* waylandDisplay) {
 
 // SDL's video on a driver that shows windows, the one SDL_VIDEODRIVER names or else the
 // one for the display the environment names; throws NoWindow, saying why, without one.
+// The drivers are named to SDL_VideoInit and not set as SDL's hint: SDL's audio thread
+// reads the hints as this thread would change them.
 void openVideo() {
     const char* x11Display = std::getenv("DISPLAY");
     const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    std::string drivers;
     if (chosen == nullptr || *chosen == '\0') {
-        const std::string drivers = windowVideoDrivers(x11Display, waylandDisplay);
+        drivers = windowVideoDrivers(x11Display, waylandDisplay);
         if (drivers.empty()) {
             throw NoWindow("no window: no display to open it on (DISPLAY and WAYLAND_DISPLAY "
                            "are not set)");
         }
-        // Ignored: a hint SDL does not take leaves it trying its drivers in turn, and the
-        // driver it ends with is checked below.
-        static_cast<void>(SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str()));
     }
     {
         const QuietStderr quiet;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (SDL_VideoInit(drivers.empty() ? nullptr : drivers.c_str()) != 0) {
             throw NoWindow("no window: cannot open " + displayNamed(x11Display, waylandDisplay));
         }
     }
     const std::string driver = SDL_GetCurrentVideoDriver();
     if (!showsWindows(driver)) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_VideoQuit();
         throw NoWindow("no window: SDL's " + driver + " video driver shows none");
     }
 }
@@ -80,7 +80,7 @@ WindowHost::WindowHost(SpeakerOutput& speaker, const WindowSettings& settings)
                                SDL_WINDOW_RESIZABLE |
                                    (settings.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (window_ == nullptr) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_VideoQuit();
         failWith("cannot open a window");
     }
     // The picture goes into the window's own pixels, which SDL hands to the display a
@@ -95,7 +95,7 @@ WindowHost::WindowHost(SpeakerOutput& speaker, const WindowSettings& settings)
     if (!takeWindowPixels()) {
         const std::string reason = std::string("no window: cannot draw in it: ") + SDL_GetError();
         SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_VideoQuit();
         throw NoWindow(reason);
     }
     noteX11ConnectionLoss(window_);
@@ -110,7 +110,7 @@ WindowHost::~WindowHost() {
     }
     SDL_StopTextInput();
     SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_VideoQuit();
 }
 
 void WindowHost::draw(const ScreenState& screen) {

@@ -7,9 +7,15 @@
 #include "sound/sound_test_support.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +84,42 @@ TEST_F(AlsaOnPulseAudio, PlaysTheSynthesisersRenderingOfTonesHandedOverBeforeIts
     EXPECT_TRUE(std::any_of(played.begin() + shift + lastChange, tail,
                             [](std::int16_t sample) { return sample != 0; }));
     EXPECT_TRUE(std::all_of(tail, played.end(), [](std::int16_t s) { return s == 0; }));
+}
+
+// The signal mask of each of the process's threads but the calling one, from /proc.
+std::vector<std::uint64_t> otherThreadsBlockedSignals() {
+    std::vector<std::uint64_t> masks;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == std::to_string(gettid())) {
+            continue;
+        }
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("SigBlk:")) {
+                masks.push_back(std::stoull(line.substr(7), nullptr, 16));
+            }
+        }
+    }
+    return masks;
+}
+
+// The speaker's thread, and the sound library's threads it starts, never take a signal
+// meant for the thread that waits for it (the terminal's Ctrl-C, Ctrl-Z, resize): they
+// start with them blocked, though the thread that made the speaker blocks none.
+TEST_F(AlsaOnPulseAudio, ItsThreadsStartWithTheSignalsBlocked) {
+    const AlsaSpeaker speaker;
+    speaker.awaitStream();
+    ASSERT_FALSE(speaker.silentReason()) << *speaker.silentReason();
+    const std::vector<std::uint64_t> masks = otherThreadsBlockedSignals();
+    ASSERT_FALSE(masks.empty()) << "the speaker started no thread";
+    for (const std::uint64_t mask : masks) {
+        for (const int signal : {SIGINT, SIGTSTP, SIGCONT, SIGWINCH, SIGTERM, SIGHUP, SIGUSR1}) {
+            EXPECT_NE(mask & (std::uint64_t{1} << (signal - 1)), 0u) << sigabbrev_np(signal);
+        }
+    }
+    sigset_t mine;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mine);
+    EXPECT_EQ(sigismember(&mine, SIGINT), 0);
 }
 
 TEST(AlsaSpeaker, WithoutAnAudioDeviceIsSilentAndSaysWhy) {

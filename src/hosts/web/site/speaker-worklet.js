@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The speaker in the audio thread: the project's synthesiser (speaker.wasm) rendering the
+// page's tone changes at the context's own rate, each at its sample.
+class SpeakerProcessor extends AudioWorkletProcessor {
+  constructor(options) {
+    super();
+    // Compiled by the page: a worklet may not compile a module of this size itself.
+    const module = options.processorOptions.module;
+    const imports = {};
+    for (const { module: from, name } of WebAssembly.Module.imports(module)) {
+      imports[from] = imports[from] || {};
+      // The module calls out only to stop on a fault, or to say its memory grew.
+      imports[from][name] = name === 'emscripten_notify_memory_growth'
+        ? () => {}
+        : () => { throw new Error('speaker module stopped in ' + name); };
+    }
+    this.exports = new WebAssembly.Instance(module, imports).exports;
+    // Sets up the module's C library and runs its constructors.
+    this.exports._initialize();
+    this.speaker = this.exports.speaker_create(sampleRate);
+    this.placedAt = this.exports.malloc(4);
+    // What the page's clock read when the context's clock read a frame: the worklet has
+    // no clock of the page's, so the page keeps telling it.
+    this.clock = null;
+    this.port.onmessage = (event) => this.take(event.data);
+  }
+
+  take(message) {
+    if (message.clock) {
+      this.clock = message.clock;
+    }
+    const x = this.exports;
+    if (message.kind === 'origin') {
+      x.speaker_origin(this.speaker, message.originMs);
+    } else if (message.kind === 'tone') {
+      x.speaker_tone(this.speaker, message.scheduleMs, message.pitchHz);
+    } else if (message.kind === 'stop') {
+      x.speaker_stop(this.speaker);
+    } else if (message.kind === 'restart') {
+      x.speaker_destroy(this.speaker);
+      this.speaker = x.speaker_create(sampleRate);
+    }
+  }
+
+  process(inputs, outputs) {
+    const channels = outputs[0];
+    if (!this.clock || channels.length === 0) {
+      return true;
+    }
+    const x = this.exports;
+    const frames = channels[0].length;
+    const nowMs = this.clock.pageMs + (currentFrame - this.clock.frame) * 1000 / sampleRate;
+    const at = x.speaker_render(this.speaker, frames, nowMs);
+    const block = new Float32Array(x.memory.buffer, at, frames);
+    for (const channel of channels) {
+      channel.set(block);
+    }
+    const count = x.speaker_take_placed(this.speaker, this.placedAt);
+    if (count > 0) {
+      const from = new Uint32Array(x.memory.buffer, this.placedAt, 1)[0];
+      const numbers = Array.from(new Float64Array(x.memory.buffer, from, count * 3));
+      this.port.postMessage({
+        placed: numbers,
+        lateChanges: x.speaker_late_changes(this.speaker),
+        realignments: x.speaker_realignments(this.speaker),
+      });
+    }
+    return true;
+  }
+}
+
+registerProcessor('speaker', SpeakerProcessor);

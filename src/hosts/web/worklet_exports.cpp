@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// What the audio worklet's script calls in the speaker's module.
+#include "hosts/web/worklet_speaker.h"
+
+#include <cmath>
+#include <emscripten/emscripten.h>
+#include <vector>
+
+namespace {
+
+constexpr double NS_PER_MS = 1e6;
+// The worklet renders the Web Audio API's quantum of 128 frames at a time.
+constexpr std::size_t MOST_FRAMES = 128;
+
+struct Speaker {
+    explicit Speaker(int sampleRateHz) : speaker(sampleRateHz) {}
+    WorkletSpeaker speaker;
+    std::vector<float> block = std::vector<float>(MOST_FRAMES);
+    // Three numbers a placed tone: schedule time, pitch and stream sample.
+    std::vector<double> placed;
+};
+
+std::int64_t nanoseconds(double ms) {
+    return std::llround(ms * NS_PER_MS);
+}
+
+} // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE Speaker* speaker_create(int sampleRateHz) {
+    return new Speaker(sampleRateHz);
+}
+
+EMSCRIPTEN_KEEPALIVE void speaker_destroy(Speaker* speaker) {
+    delete speaker;
+}
+
+EMSCRIPTEN_KEEPALIVE void speaker_origin(Speaker* speaker, double originMs) {
+    speaker->speaker.post(ScheduleOrigin{nanoseconds(originMs)});
+}
+
+EMSCRIPTEN_KEEPALIVE void speaker_tone(Speaker* speaker, double scheduleMs, int pitchHz) {
+    speaker->speaker.post(
+        ScheduledTone{std::llround(scheduleMs), static_cast<std::uint16_t>(pitchHz)});
+}
+
+EMSCRIPTEN_KEEPALIVE void speaker_stop(Speaker* speaker) {
+    speaker->speaker.post(SoundStop{});
+}
+
+// Renders frames (at most 128) at page time nowMs; returns where they are.
+EMSCRIPTEN_KEEPALIVE const float* speaker_render(Speaker* speaker, int frames, double nowMs) {
+    const std::size_t count = std::min(static_cast<std::size_t>(frames), MOST_FRAMES);
+    speaker->speaker.render(std::span(speaker->block).first(count), nanoseconds(nowMs));
+    return speaker->block.data();
+}
+
+// The tones placed since the last call: their count, and their numbers at *numbers.
+EMSCRIPTEN_KEEPALIVE int speaker_take_placed(Speaker* speaker, const double** numbers) {
+    speaker->placed.clear();
+    for (const PlacedTone& tone : speaker->speaker.takePlaced()) {
+        speaker->placed.insert(speaker->placed.end(), {static_cast<double>(tone.scheduleMs),
+                                                       static_cast<double>(tone.pitchHz),
+                                                       static_cast<double>(tone.sample)});
+    }
+    *numbers = speaker->placed.data();
+    return static_cast<int>(speaker->placed.size() / 3);
+}
+
+EMSCRIPTEN_KEEPALIVE int speaker_late_changes(Speaker* speaker) {
+    return static_cast<int>(speaker->speaker.timing().lateChanges);
+}
+
+EMSCRIPTEN_KEEPALIVE int speaker_realignments(Speaker* speaker) {
+    return static_cast<int>(speaker->speaker.timing().realignments);
+}
+}

@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The page in Debian's headless Chromium: what it shows, sounds and does with keys, beside
+// the native capture tool's run with the same time of day, picture and keys.
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import {
+  canvasRgb, capture, differingPixels, launchChromium, readPngRgb, readTones, required,
+  serveSite, temporaryDir,
+} from './support.mjs';
+
+const TIME_OF_DAY = '21:07:42.35';
+const SCROLLER_FRAME_MS = 80;
+let site;
+let browser;
+let scratch;
+
+before(async () => {
+  site = await serveSite(required('INTRO_SITE_DIR'));
+  browser = await launchChromium();
+  scratch = temporaryDir();
+});
+
+after(async () => {
+  await browser?.close();
+  site?.close();
+  scratch?.remove();
+});
+
+async function openPage(query) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.errors = errors;
+  await page.setViewport({ width: 1100, height: 900 });
+  await page.goto(`${site.url}?${new URLSearchParams(query)}`);
+  await page.waitForFunction(() => window.introPage?.state === 'start');
+  return page;
+}
+
+const record = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.introPage)));
+
+async function heldAt(page, ms) {
+  await page.waitForFunction((at) => window.introPage.heldAt === at, { timeout: 60_000 }, ms);
+}
+
+const release = (page) => page.evaluate(() => window.introPage.release());
+
+// A key pressed while the page holds the intro before it draws the screen of schedule time
+// S comes after all the program took in at S (it looks at the keyboard before it draws):
+// it is the capture tool's key at S + 1 ms.
+const keyTimeOfHold = (state) => state.heldUntil + 1;
+
+async function ended(page) {
+  await page.waitForFunction(() => window.introPage.state === 'ended', { timeout: 60_000 });
+  return record(page);
+}
+
+// The worklet reports what it placed a block or so after each change: the page's record at the first moment that the worklet has placed every change sent.
+async function allPlaced(page) {
+  const found = await page.waitForFunction(
+    () => window.introPage.placed.length === window.introPage.tones.length &&
+      JSON.stringify(window.introPage),
+    { timeout: 10_000 });
+  return JSON.parse(await found.jsonValue());
+}
+
+async function expectCanvasIs(page, pngPath, what) {
+  const expected = readPngRgb(pngPath);
+  const shown = await canvasRgb(page);
+  assert.equal(shown.length, expected.rgb.length);
+  const differing = differingPixels(shown, expected.rgb);
+  assert.equal(differing.count, 0, `${what}: ${differing.count} pixels differ, the first at ` +
+    JSON.stringify(differing.first));
+}
+
+// Each placed change sits at the stream sample of its schedule time from the schedule's
+// origin in the stream (which moves only when the schedule starts again, or when the
+// audio clock is found to drift), and the changes are the capture tool's, in order.
+function expectPlacedAsCaptured(state, tones) {
+  assert.equal(state.audio, 'on', `no sound: ${state.audioNote}`);
+  assert.deepEqual(state.placed.map(([ms, pitch]) => [ms, pitch]), tones);
+  const zeros = new Set(state.placed.map(([ms, , sample]) =>
+    sample - Math.ceil((ms * state.sampleRate) / 1000)));
+  assert.ok(zeros.size <= state.origins.length + state.realignments,
+    `${zeros.size} origins in the stream for ${state.origins.length} schedule origins`);
+  assert.equal(state.lateChanges, 0, 'changes came after their samples were rendered');
+}
+
+describe('the page', () => {
+  test('opens on the start screen, and neither sounds nor runs before a key', async () => {
+    const page = await openPage({ time: TIME_OF_DAY });
+    const shown = await canvasRgb(page);
+    const state = await record(page);
+    assert.deepEqual([state.tones, state.origins], [[], []]);
+    // White text on black, on row 13 (scan lines 192..207) alone.
+    const litRows = new Set();
+    for (let index = 0; index < shown.length; index += 3) {
+      if (shown[index] !== 0 || shown[index + 1] !== 0 || shown[index + 2] !== 0) {
+        assert.deepEqual([...shown.subarray(index, index + 3)], [255, 255, 255]);
+        litRows.add(Math.floor(index / 3 / 720));
+      }
+    }
+    assert.ok(Math.min(...litRows) >= 192 && Math.max(...litRows) <= 207, [...litRows].join());
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('shows the renderer\'s image of each moment of the opening and the main show', async () => {
+    const momentsMs = [400, 1500, 3000, 5600, 6800, 7300, 8000, 15_000];
+    const args = ['--time-of-day', TIME_OF_DAY, '--until', '15100'];
+    for (const ms of momentsMs) {
+      args.push('--png-at', `${ms}:${join(scratch.dir, `moment-${ms}.png`)}`);
+    }
+    capture(args);
+    const page = await openPage({ time: TIME_OF_DAY, hold: momentsMs.join(',') });
+    // The key that starts the page is the page's: were it the intro's, the title wave
+    // would end at once and the main show would come early.
+    await page.keyboard.press('x');
+    for (const ms of momentsMs) {
+      await heldAt(page, ms);
+      await expectCanvasIs(page, join(scratch.dir, `moment-${ms}.png`), `at ${ms} ms`);
+      if (ms === 8000) {
+        // Alt+Enter is the page's full screen, no key of the intro's.
+        await page.keyboard.down('Alt');
+        await page.keyboard.press('Enter');
+        await page.keyboard.up('Alt');
+      }
+      await release(page);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a key ends the intro with exit code 0 after the tune step and the curtain wipe, ' +
+    'and the worklet placed each tone as the capture tool lists it', async () => {
+    const page = await openPage({ time: TIME_OF_DAY, picture: '2', hold: '12000' });
+    await page.click('#stage');
+    await heldAt(page, 12_000);
+    await page.keyboard.press('k');
+    const keyMs = keyTimeOfHold(await record(page));
+    // Held well past a stall: the schedule starts again from the present, and the run is
+    // the same run all the same.
+    await new Promise((resolve) => { setTimeout(resolve, 300); });
+    await release(page);
+    const state = await ended(page);
+    assert.equal(state.origins.length, 2, 'the schedule did not start again after the stall');
+
+    const tonesPath = join(scratch.dir, 'key.tones');
+    const lastLine = capture(['--time-of-day', TIME_OF_DAY, '--picture', '2', '--key-at',
+      String(keyMs), '--tones', tonesPath]);
+    const [, exitCode, endMs] = /^exit (\d+) at (\d+)$/.exec(lastLine);
+    assert.equal(state.exitCode, 0);
+    assert.equal(exitCode, '0');
+    assert.equal(state.endMs, Number(endMs));
+    // At most a tune step to finish, then the curtain's 25 steps of 20 ms.
+    assert.ok(state.endMs - keyMs >= 500 && state.endMs - keyMs <= 580);
+    const tones = readTones(tonesPath);
+    assert.deepEqual(state.tones, tones);
+    capture(['--time-of-day', TIME_OF_DAY, '--picture', '2', '--key-at', String(keyMs),
+      '--png-at', `${endMs}:${join(scratch.dir, 'key-end.png')}`]);
+    await expectCanvasIs(page, join(scratch.dir, 'key-end.png'), 'the end');
+    expectPlacedAsCaptured(await allPlaced(page), tones);
+    assert.match(await page.$eval('#status', (e) => e.textContent), /exit code 0\b/);
+    assert.equal(await page.$eval('#again', (e) => e.hidden), false);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('Ctrl-C ends the intro with exit code 255 where it stands, at 48 kHz too', async () => {
+    const page = await openPage({ time: TIME_OF_DAY, rate: '48000', hold: '3000' });
+    await page.keyboard.press('Enter');
+    await heldAt(page, 3000);
+    await page.keyboard.down('Control');
+    await page.keyboard.press('c');
+    await page.keyboard.up('Control');
+    const breakMs = keyTimeOfHold(await record(page));
+    await release(page);
+    const state = await ended(page);
+
+    const tonesPath = join(scratch.dir, 'break.tones');
+    const lastLine = capture(['--time-of-day', TIME_OF_DAY, '--break-at', String(breakMs),
+      '--tones', tonesPath]);
+    const [, exitCode, endMs] = /^exit (\d+) at (\d+)$/.exec(lastLine);
+    assert.equal(state.exitCode, 255);
+    assert.equal(exitCode, '255');
+    assert.equal(state.endMs, Number(endMs));
+    capture(['--time-of-day', TIME_OF_DAY, '--break-at', String(breakMs), '--png-at',
+      `${endMs}:${join(scratch.dir, 'break-end.png')}`]);
+    await expectCanvasIs(page, join(scratch.dir, 'break-end.png'), 'the end');
+    const tones = readTones(tonesPath);
+    assert.deepEqual(state.tones, tones);
+    const placed = await allPlaced(page);
+    assert.equal(placed.sampleRate, 48_000);
+    expectPlacedAsCaptured(placed, tones);
+    assert.match(await page.$eval('#status', (e) => e.textContent), /exit code 255\b/);
+    // Played again: a fresh run, whose speaker places its changes again.
+    await page.click('#again');
+    await page.waitForFunction(() => window.introPage.state === 'running' &&
+      window.introPage.placed.length > 20, { timeout: 10_000 });
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('keeps time: over 30 s every frame is shown within a frame of its schedule time',
+    async (t) => {
+      const page = await openPage({ time: TIME_OF_DAY });
+      await page.click('#stage');
+      await page.waitForFunction(
+        () => performance.now() - window.introPage.origins[0] > 30_000, { timeout: 60_000 });
+      const state = await record(page);
+      assert.equal(state.origins.length, 1, 'the schedule started again: the page fell behind');
+      const lateMs = state.shown.map(([, late]) => late).sort((a, b) => a - b);
+      t.diagnostic(`${lateMs.length} screens shown, late by ${lateMs[lateMs.length >> 1].toFixed(1)} ms ` +
+        `in the median and ${lateMs.at(-1).toFixed(1)} ms at most`);
+      assert.ok(lateMs.at(-1) < SCROLLER_FRAME_MS, `a frame was shown ${lateMs.at(-1)} ms late`);
+      assert.ok(state.shown.at(-1)[0] > 29_000, `the schedule stands at ${state.shown.at(-1)[0]} ms`);
+      // The run goes on: its tones so far are the capture tool's up to the last one sent.
+      const placed = await allPlaced(page);
+      const tonesPath = join(scratch.dir, 'timing.tones');
+      capture(['--time-of-day', TIME_OF_DAY, '--until', String(placed.tones.at(-1)[0] + 1),
+        '--tones', tonesPath]);
+      const tones = readTones(tonesPath).filter(([ms]) => ms <= placed.tones.at(-1)[0]);
+      expectPlacedAsCaptured(placed, tones);
+      t.diagnostic(`${placed.placed.length} tone changes placed at ${placed.sampleRate} Hz, ` +
+        `${placed.realignments} realignments of the audio clock`);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+});
