@@ -202,6 +202,25 @@ describe('the page', () => {
     await page.close();
   });
 
+  test('runs silent where audio cannot start, and says so once', async () => {
+    // No audio context runs at 1 kHz: the browser refuses to make one.
+    const page = await openPage({ time: TIME_OF_DAY, rate: '1000', hold: '3000' });
+    await page.keyboard.press('Enter');
+    await heldAt(page, 3000);
+    const state = await record(page);
+    assert.equal(state.audio, 'off');
+    assert.ok(state.tones.length > 0 && state.placed.length === 0);
+    assert.match(await page.$eval('#note', (e) => e.textContent), /^No sound: .+\.$/);
+    await release(page);
+    await page.keyboard.press('x');
+    assert.equal((await ended(page)).exitCode, 0);
+    await page.click('#again');
+    await page.waitForFunction(() => window.introPage.state === 'running');
+    assert.equal((await record(page)).audio, 'off', 'a second try at the sound');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   test('keeps time: over 30 s every frame is shown within a frame of its schedule time',
     async (t) => {
       const page = await openPage({ time: TIME_OF_DAY });

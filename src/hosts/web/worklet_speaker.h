@@ -13,6 +13,8 @@ struct PlacedTone {
     std::int64_t scheduleMs;
     std::uint16_t pitchHz;
     std::int64_t sample;
+
+    friend bool operator==(const PlacedTone&, const PlacedTone&) = default;
 };
 
 // The live speaker in the page's audio worklet: the events the page posted, rendered
