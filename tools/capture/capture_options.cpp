@@ -9,54 +9,59 @@
 
 std::string captureUsage() {
     return "Usage: " + std::string(CAPTURE_PROGRAM) + R"( [OPTION]...
-Runs the whole intro on a headless console in virtual time and writes what it saw.
-Times are milliseconds of the program's schedule, counted from its start.
+Runs the whole intro on a headless console in virtual time and writes what it
+saw. Times are milliseconds of the program's schedule, counted from its start.
 
-  --until MS            stop the run at MS (default: run until the program ends)
+  --until MS            stop the run at MS (default: when the program ends)
   --key-at MS           a key is pressed at MS (repeatable)
   --key CODE            the character of the pressed keys, 0..255 (default 32)
   --break-at MS         Ctrl-Break at MS
   --time-of-day HH:MM:SS.cc
                         the clock that seeds the random numbers (default: now)
-  --dump-at MS:FILE     the screen at MS as 4,004 bytes: the 4,000 bytes of screen
-                        memory, the cursor's column and row, the text attribute and
-                        1 if the cursor is hidden, else 0 (repeatable)
+  --dump-at MS:FILE     the screen at MS as 4,004 bytes: the 4,000 bytes of
+                        screen memory, the cursor's column and row, the text
+                        attribute and 1 if the cursor is hidden, else 0
+                        (repeatable)
   --tones FILE          every speaker change, one a line: "MS HZ" or "MS off"
-  --png-at MS:FILE      the screen at MS as a 720 x 400 PNG image, as the VGA shows
-                        it (repeatable)
+  --png-at MS:FILE      the screen at MS as a 720 x 400 PNG image, as the VGA
+                        shows it (repeatable)
   --picture 1|2         show this picture instead of the randomly chosen one
-  --wav FILE            the run's sound from its start to its end (or to --until),
-                        48 kHz mono 16-bit PCM
-  --video FILE          the run as a video with its sound, the format by the file's
-                        ending: .mp4 (H.264 and AAC), .webm (VP9 and Opus), .mkv
-                        (lossless FFV1 in RGB and FLAC, each screen at its own
-                        millisecond) or .gif (the 16 VGA colours, no sound)
-  --fps N               the video's frames a second (default 60; a GIF's 50, at most
-                        50); for .mkv, a fixed rate instead of each screen's time
+  --wav FILE            the run's sound from its start to its end (or to
+                        --until), 48 kHz mono 16-bit PCM
+  --video FILE          the run as a video with its sound, the format by the
+                        file's ending: .mp4 (H.264 and AAC), .webm (VP9 and
+                        Opus), .mkv (lossless FFV1 in RGB and FLAC, each screen
+                        at its own millisecond) or .gif (the 16 VGA colours, no
+                        sound)
+  --fps N               the video's frames a second (default 60; a GIF's 50, at
+                        most 50); for .mkv, a fixed rate instead of each
+                        screen's time
   --scale N             each screen pixel N x N video pixels, 1..8 (default 2)
-  --cast FILE           the run as an asciicast v2 terminal recording, 80 x 25 in
-                        24-bit colour, one event for each screen at its time
+  --cast FILE           the run as an asciicast v2 terminal recording, 80 x 25
+                        in 24-bit colour, one event for each screen at its time
   --help                show this help and exit
   --version             show the version and exit
 
-An option not marked repeatable, given twice with different values, is an error.
+An option not marked repeatable, given twice with different values, is an
+error.
 
-The files are written all or none: each appears whole once the run has ended, and
-when one cannot be written none is left and a file that was there before keeps what
-it held. A regular file is replaced (through a symbolic link, the file it names); a
-character device, FIFO or socket (/dev/stdout, /dev/null, a pipe) is written to as
-it is; a directory is refused. Two options naming one file, a time after the run's
-end, or a WAV file longer than the format holds (about 12 hours) are errors. A signal
-that ends the tool (Ctrl-C, SIGTERM) removes the files it was writing.
+The files are written all or none: each appears whole once the run has ended,
+and when one cannot be written none is left and a file that was there before
+keeps what it held. A regular file is replaced (through a symbolic link, the
+file it names); a character device, FIFO or socket (/dev/stdout, /dev/null, a
+pipe) is written to as it is; a directory is refused. Two options naming one
+file, a time after the run's end, or a WAV file longer than the format holds
+(about 12 hours) are errors. A signal that ends the tool (Ctrl-C, SIGTERM)
+removes the files it was writing.
 
-The last line of standard output is "exit CODE at MS" when the program ended, or
-"stopped at MS" when --until stopped it.
+The last line of standard output is "exit CODE at MS" when the program ended,
+or "stopped at MS" when --until stopped it.
 
 Exit status:
   0    the capture was written
   1    the run itself failed
-  2    the command line is wrong, or a file cannot be written (found before the run
-       where it can be)
+  2    the command line is wrong, or a file cannot be written (found before the
+       run where it can be)
 )";
 }
 
