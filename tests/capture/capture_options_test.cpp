@@ -62,6 +62,9 @@ TEST(CaptureOptions, RefusesBadCommandLinesWithOneLineThatSaysWhy) {
         {{"--until", "1", "--wav", "a.wav", "--wav", "b.wav"},
          "'--wav a.wav' and '--wav b.wav' cannot both be given"},
         {{"--until", "1", "--until", "2"}, "'--until 1' and '--until 2' cannot both be given"},
+        {{"--until", "1", "--tones", ""}, "--tones takes a file name, not ''"},
+        {{"--until", "1", "--wav", ""}, "--wav takes a file name, not ''"},
+        {{"--until", "1", "--cast", ""}, "--cast takes a file name, not ''"},
     };
     for (const auto& c : cases) {
         const std::string message = errorOf(c.arguments);

@@ -168,6 +168,13 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
             }
             return text;
         };
+        const auto fileName = [&]() -> const std::string& {
+            const std::string& text = single();
+            if (text.empty()) {
+                throw UsageError{option + " takes a file name, not ''"};
+            }
+            return text;
+        };
         if (option == "--until") {
             options.untilMs = parseTime(single(), option);
         } else if (option == "--key-at") {
@@ -181,7 +188,7 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
         } else if (option == "--dump-at") {
             options.dumps.push_back(parseTimedFile(value(), option));
         } else if (option == "--tones") {
-            options.tonesPath = single();
+            options.tonesPath = fileName();
         } else if (option == "--png-at") {
             options.pngs.push_back(parseTimedFile(value(), option));
         } else if (option == "--picture") {
@@ -191,7 +198,7 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
             }
             options.picture = picture[0] - '0';
         } else if (option == "--wav") {
-            options.wavPath = single();
+            options.wavPath = fileName();
         } else if (option == "--video") {
             options.videoPath = single();
             options.videoFormat = videoFormatFor(*options.videoPath);
@@ -205,7 +212,7 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
             options.video.scale =
                 static_cast<int>(parseNumber(single(), 1, LARGEST_SCALE, "--scale"));
         } else if (option == "--cast") {
-            options.castPath = single();
+            options.castPath = fileName();
         } else {
             throw UsageError{"unknown option '" + option + "' (see " +
                              std::string(CAPTURE_PROGRAM) + " --help)"};
