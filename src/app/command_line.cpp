@@ -206,21 +206,21 @@ std::string tryHelpLine() {
 
 std::string introHelp() {
     std::string help = "Usage: " + std::string(INTRO_PROGRAM) + R"( [OPTION]...
-Plays the Iron Vanguards intro, a full-screen show for the PC's 80 x 25 colour text
-screen, in a window or in this terminal, until a key is pressed.
+Plays the Iron Vanguards intro, a full-screen show for the PC's 80 x 25 colour
+text screen, in a window or in this terminal, until a key is pressed.
 
   -h, --help            show this help and exit
   -V, --version         show the version and exit
-      --window          show the intro in a window, and fail if none can be opened
+      --window          show the intro in a window, and fail if none opens
       --terminal        show the intro in this terminal
-      --fullscreen      start the window in full screen (Alt+Enter switches back)
+      --fullscreen      start the window in full screen (Alt+Enter leaves it)
       --mute            play no sound: no sound device is opened
-      --colors=WHICH    the terminal's colours: auto (the default: what the
-                        environment says the terminal takes), truecolor, 256 or 16
+      --colors=WHICH    the terminal's colours: auto (the default: what
+                        the environment says it takes), truecolor, 256 or 16
       --picture=1|2     show this picture instead of one chosen at random
 
-Without --window or --terminal, the intro opens a window where a graphical display is
-at hand and uses this terminal otherwise.
+Without --window or --terminal, the intro opens a window where a graphical
+display is at hand and uses this terminal otherwise.
 
 Environment:
   INTRO_FRONTEND        window or terminal, when no option chooses

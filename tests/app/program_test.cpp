@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,6 +108,11 @@ TEST(Programs, HelpGoesToStandardOutput) {
         EXPECT_EQ(help.out.rfind("Usage: " + std::string(program.name) + " [OPTION]...\n", 0), 0u)
             << help.out;
         EXPECT_NE(help.out.find("Exit status:\n"), std::string::npos) << help.out;
+        // Read in an 80-column terminal, a line of 80 or more wraps.
+        std::istringstream lines(help.out);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LT(line.size(), 80u) << program.name << ": " << line;
+        }
     }
 }
 

@@ -99,6 +99,16 @@ TEST_F(CaptureFiles, ASymbolicLinkStaysALinkAndTheFileItNamesGetsTheContent) {
     EXPECT_EQ(files(), (std::vector<std::string>{"real", "to-kept.bin", "to-link.bin"}));
 }
 
+TEST_F(CaptureFiles, AFileOfTheLongestNameTheDirectoryTakesIsWritten) {
+    const long longest = pathconf(directory.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 16);
+    const std::string name(static_cast<std::size_t>(longest), 'n');
+    const ToolRun run = runTool({"--until", "200", "--dump-at", "100:" + path(name)});
+    ASSERT_TRUE(run.exitedWith(0)) << run.errors;
+    EXPECT_EQ(readFile(name).size(), DUMP_BYTES);
+    EXPECT_EQ(files(), std::vector<std::string>{name});
+}
+
 TEST_F(CaptureFiles, ACharacterDeviceIsWrittenToAndStaysOne) {
     if (!makeDevice("null", 3)) {
         GTEST_SKIP() << "making a device node needs root (CAP_MKNOD)";

@@ -54,6 +54,17 @@ TEST(CaptureOptions, RefusesBadCommandLinesWithOneLineThatSaysWhy) {
         {{"--until", "1", "--dump-at", "100:"}, "--dump-at takes MS:FILE"},
         {{"--until", "1", "--dump-at", "x:f"}, "not 'x'"},
         {{"--until", "1", "--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--until", "1", "--video", "a.mp4", "--scale", "0"}, "from 1 to 8, not '0'"},
+        {{"--until", "1", "--video", "a.mp4", "--scale", "9"}, "from 1 to 8, not '9'"},
+        {{"--until", "1", "--video", "a.mp4", "--fps", "0"}, "from 1 to 1000, not '0'"},
+        {{"--until", "1", "--video", "a.mp4", "--fps", "1001"}, "from 1 to 1000, not '1001'"},
+        // A file asked for must not be dropped for the one named after it.
+        {{"--until", "1", "--wav", "a.wav", "--wav", "b.wav"},
+         "'--wav a.wav' and '--wav b.wav' cannot both be given"},
+        {{"--until", "1", "--until", "2"}, "'--until 1' and '--until 2' cannot both be given"},
+        {{"--until", "1", "--tones", ""}, "--tones takes a file name, not ''"},
+        {{"--until", "1", "--wav", ""}, "--wav takes a file name, not ''"},
+        {{"--until", "1", "--cast", ""}, "--cast takes a file name, not ''"},
     };
     for (const auto& c : cases) {
         const std::string message = errorOf(c.arguments);
@@ -62,6 +73,13 @@ TEST(CaptureOptions, RefusesBadCommandLinesWithOneLineThatSaysWhy) {
         EXPECT_NE(message.rfind("iron-vanguards-capture: ", 0), 0u) << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     }
+}
+
+TEST(CaptureOptions, AnOptionGivenTwiceWithTheSameValueIsTakenOnce) {
+    const CaptureOptions options = parseCaptureOptions(
+        {"--until", "5", "--tones", "t.txt", "--until", "5", "--tones", "t.txt"});
+    EXPECT_EQ(options.untilMs, 5);
+    EXPECT_EQ(options.tonesPath, "t.txt");
 }
 
 TEST(CaptureOptions, HelpAndVersionNeedNothingElse) {

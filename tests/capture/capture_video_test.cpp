@@ -13,6 +13,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <stdexcept>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -44,6 +45,33 @@ void expectRefused(const ToolRun& run, const std::string& start) {
     EXPECT_EQ(run.errors.rfind(start, 0), 0u) << run.errors;
     EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
     EXPECT_EQ(run.output, "");
+}
+
+// Runs the tool with its standard error on a pseudo-terminal of the given width, and
+// gives back what the terminal was sent.
+struct TerminalRun {
+    ToolRun run;
+    std::string shown;
+};
+
+TerminalRun runOnTerminal(const std::vector<std::string>& arguments, unsigned short columns) {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    int terminal = -1;
+    int device = -1;
+    if (openpty(&terminal, &device, nullptr, nullptr, &size) != 0) {
+        throw std::runtime_error("no pseudo-terminal");
+    }
+    TerminalRun result{runTool(arguments, [device]() { dup2(device, STDERR_FILENO); }), ""};
+    close(device);
+    char buffer[4096];
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    for (ssize_t count = 0; (count = read(terminal, buffer, sizeof buffer)) > 0;) {
+        result.shown.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(terminal);
+    return result;
 }
 
 } // namespace
@@ -80,8 +108,8 @@ TEST_F(CaptureVideo, RequestsItCannotMakeAreOneLineAndExitTwoBeforeTheRun) {
         {{"--video", path("show")}, "iron-vanguards-capture: --video takes a file ending .mp4"},
         {{"--video", path("show.gif"), "--fps", "60"},
          "iron-vanguards-capture: --fps for a .gif file is from 1 to 50, not 60"},
-        {{"--video", path("show.mp4"), "--fps", "0"},
-         "iron-vanguards-capture: --fps for a .mp4 file is from 1 to 240, not 0"},
+        {{"--video", path("show.mp4"), "--fps", "241"},
+         "iron-vanguards-capture: --fps for a .mp4 file is from 1 to 240, not 241"},
         {{"--video", path("show.mp4"), "--scale", "9"}, "iron-vanguards-capture: --scale must be"},
         {{"--fps", "50"}, "iron-vanguards-capture: --fps goes with --video"},
         {{"--scale", "3"}, "iron-vanguards-capture: --scale goes with --video"},
@@ -127,22 +155,47 @@ TEST_F(CaptureVideo, AFullDiskDuringTheEncodeIsOneLineAndLeavesNothing) {
 }
 
 TEST_F(CaptureVideo, ShowsProgressOnATerminalAndTakesItAwayAtTheEnd) {
-    int terminal = -1;
-    int device = -1;
-    ASSERT_EQ(openpty(&terminal, &device, nullptr, nullptr, nullptr), 0);
-    const ToolRun run =
-        runTool({"--until", "6000", "--time-of-day", "12:00:00.00", "--video", path("show.mp4")},
-                [device]() { dup2(device, STDERR_FILENO); });
-    close(device);
+    const auto [run, shown] = runOnTerminal(
+        {"--until", "6000", "--time-of-day", "12:00:00.00", "--video", path("show.mp4")}, 80);
     ASSERT_TRUE(run.exitedWith(0));
-    std::string shown;
-    char buffer[4096];
-    fcntl(terminal, F_SETFL, O_NONBLOCK);
-    for (ssize_t count = 0; (count = read(terminal, buffer, sizeof buffer)) > 0;) {
-        shown.append(buffer, static_cast<std::size_t>(count));
-    }
-    close(terminal);
     EXPECT_NE(shown.find("s of 6.0 s"), std::string::npos) << shown;
     EXPECT_NE(shown.find("x real time"), std::string::npos) << shown;
     EXPECT_EQ(shown.substr(shown.size() - 4), "\r\x1b[K") << "the line is cleared at the end";
+}
+
+TEST_F(CaptureVideo, ProgressOnANarrowTerminalStaysOnItsOneLine) {
+    // A line wider than the terminal wraps, and each redraw would leave a line behind.
+    constexpr unsigned short COLUMNS = 40;
+    const auto [run, shown] = runOnTerminal(
+        {"--until", "6000", "--time-of-day", "12:00:00.00", "--video", path("show.mp4")}, COLUMNS);
+    ASSERT_TRUE(run.exitedWith(0));
+    ASSERT_NE(shown.find('#'), std::string::npos) << "the bar was drawn: " << shown;
+    EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
+    std::size_t start = 0;
+    while (start < shown.size()) {
+        const std::size_t end = std::min(shown.find('\r', start), shown.size());
+        std::string line = shown.substr(start, end - start);
+        if (line.ends_with("\x1b[K")) {
+            line.resize(line.size() - 3);
+        }
+        EXPECT_LT(line.size(), COLUMNS) << line;
+        start = end + 1;
+    }
+}
+
+TEST_F(CaptureVideo, AnErrorDuringTheEncodeTakesTheProgressAwayBeforeItsLine) {
+    if (mount("tmpfs", directory.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0) {
+        GTEST_SKIP() << "mounting a small tmpfs as a full disk needs root (CAP_SYS_ADMIN): "
+                     << std::strerror(errno);
+    }
+    // The lossless video fills the disk some seconds into the show, after the bar is drawn.
+    const auto [run, shown] = runOnTerminal({"--until", "60000", "--time-of-day", "12:00:00.00",
+                                             "--video", path("show.mkv"), "--scale", "1"},
+                                            80);
+    umount2(directory.c_str(), MNT_DETACH);
+    EXPECT_TRUE(run.exitedWith(2));
+    ASSERT_NE(shown.find('#'), std::string::npos) << "the bar was drawn: " << shown;
+    EXPECT_NE(shown.find("\r\x1b[Kiron-vanguards-capture: cannot write " + path("show.mkv")),
+              std::string::npos)
+        << shown;
 }

@@ -117,10 +117,13 @@ int main(int argc, char** argv) {
         }
         outputs.files.place();
     } catch (const UserError& error) {
+        // The outputs go first, so that a progress line is taken away before this one.
+        outputs.outputs.clear();
         std::cerr << CAPTURE_PROGRAM << ": " << error.what() << '\n';
         return EXIT_USAGE;
     } catch (const std::exception& error) {
         // The run itself failed, by a fault of the tool or for want of memory.
+        outputs.outputs.clear();
         std::cerr << CAPTURE_PROGRAM << ": " << error.what() << '\n';
         return EXIT_RUN_FAILED;
     }

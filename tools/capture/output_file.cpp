@@ -92,6 +92,21 @@ FollowedPath followLinks(std::string path) {
     return {path, std::nullopt, ELOOP};
 }
 
+// TARGET.partial-XXXXXX beside the target, for mkostemp; the target's name is cut short
+// where the whole would be longer than the directory takes, so that a file of the longest
+// name can be written too.
+std::string temporaryPathBeside(const std::string& targetPath) {
+    constexpr std::string_view SUFFIX = ".partial-XXXXXX";
+    const std::string name = nameOf(targetPath);
+    const long longest = pathconf(directoryOf(targetPath).c_str(), _PC_NAME_MAX);
+    std::size_t kept = name.size();
+    if (longest > static_cast<long>(SUFFIX.size()) &&
+        name.size() + SUFFIX.size() > static_cast<std::size_t>(longest)) {
+        kept = static_cast<std::size_t>(longest) - SUFFIX.size();
+    }
+    return targetPath.substr(0, targetPath.size() - name.size() + kept) + std::string(SUFFIX);
+}
+
 // An unnamed file in the temporary directory: nothing of it is left whatever happens.
 int unnamedTemporaryFile() {
     const char* directory = std::getenv("TMPDIR");
@@ -204,7 +219,7 @@ void OutputFile::openReplacing(const std::string& targetPath, const struct stat*
     Replaced replaced;
     replaced.targetPath = targetPath;
     replaced.existed = existing != nullptr;
-    std::string temporaryPath = targetPath + ".partial-XXXXXX";
+    std::string temporaryPath = temporaryPathBeside(targetPath);
     {
         // Made and registered with the signals held, so that a signal finds it registered
         // from the moment it exists.

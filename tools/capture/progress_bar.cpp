@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -15,6 +16,16 @@ constexpr auto REDRAW_EVERY = std::chrono::milliseconds(100);
 void writeError(const std::string& text) {
     // Progress is a courtesy: a terminal that takes none of it changes nothing.
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+}
+
+// The columns of the terminal standard error shows on, looked up at every redraw, so that
+// a resized window is followed; none when it does not say.
+std::optional<std::size_t> terminalColumns() {
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+        return std::nullopt;
+    }
+    return size.ws_col;
 }
 
 } // namespace
@@ -51,6 +62,11 @@ void ProgressBar::update(std::int64_t doneMs) {
                       doneSeconds, doneSeconds / wallSeconds);
     }
     line += figures.data();
+    // Kept short of the last column: a line that wraps is not gone back over by the
+    // carriage return, and each redraw would leave one behind.
+    if (const std::optional<std::size_t> columns = terminalColumns()) {
+        line.resize(std::min(line.size(), *columns)); // the "\r" and columns - 1 characters
+    }
     line += "\x1b[K";
     writeError(line);
     drawn_ = true;

@@ -26,6 +26,9 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 const std::string WINDOW_TITLE(GAME_TITLE);
+// How long to wait for what must come before failing: it costs nothing when the program is
+// well, and the sanitizer builds start a window many times more slowly.
+constexpr auto PATIENCE = 15s;
 
 // The intro started as a desktop would start it: a display and no terminal choice.
 // environment: NAME=value to set, NAME alone to remove, after those. Its standard error
@@ -123,7 +126,7 @@ struct IntroInWindow : ::testing::Test {
     void SetUp() override { ASSERT_TRUE(xvfb.started()) << "Xvfb did not start"; }
 
     std::optional<WindowId> awaitWindow() {
-        return waitFor([this] { return xvfb.findWindow(WINDOW_TITLE); }, 5000ms);
+        return waitFor([this] { return xvfb.findWindow(WINDOW_TITLE); }, PATIENCE);
     }
 
     VirtualDisplay xvfb;
@@ -152,7 +155,7 @@ TEST_F(IntroInWindow, ShowsTheRenderedScreenAndAKeyEndsItWithExitCodeZero) {
     setenv("DISPLAY", xvfb.name().c_str(), 1);
     ASSERT_EQ(std::system(key.c_str()), 0);
     // The tune step, 80 ms, and the wipe, 500 ms, with room for a busy machine.
-    EXPECT_EQ(intro.exitCodeWithin(3000ms), 0);
+    EXPECT_EQ(intro.exitCodeWithin(PATIENCE), 0);
     EXPECT_FALSE(xvfb.findWindow(WINDOW_TITLE));
 }
 
@@ -222,7 +225,7 @@ TEST_F(IntroInWindow, TheDisplayClosingEndsItWithItsOwnLineAndExitCode) {
     std::this_thread::sleep_until(Clock::now() + std::chrono::milliseconds(firstScrollerFrameMs()) +
                                   500ms);
     xvfb.endServer();
-    EXPECT_EQ(intro.exitCodeWithin(3000ms), 3);
+    EXPECT_EQ(intro.exitCodeWithin(PATIENCE), 3);
     EXPECT_EQ(intro.errors(), "iron-vanguards: the display closed\n");
     std::this_thread::sleep_for(200ms);
     const std::vector<std::int16_t> recorded = recording.stop();
