@@ -7,7 +7,7 @@
 // BLEP_PHASES fractional positions of the step between two samples, and the last row once
 // more for an offset of exactly 1. The native build tabulates it (tools/blep-table) so that
 // the program never computes it, and the tests compare that table with this design; the web
-// page's speaker makes it as it starts, where 49 KB of table would be a third of the page.
+// page's speaker makes it as it starts, where 49 KB of table were over a quarter of the page.
 inline constexpr int BLEP_HALF_WIDTH = 24; // samples each side of the step that it touches
 inline constexpr int BLEP_WIDTH = 2 * BLEP_HALF_WIDTH;
 inline constexpr int BLEP_PHASES = 256;
