@@ -163,8 +163,9 @@ CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
             const std::string& text = value();
             const auto [earlier, first] = singleValues.emplace(option, text);
             if (!first && earlier->second != text) {
-                throw UsageError{"'" + option + " " + earlier->second + "' and '" + option + " " +
-                                 text + "' cannot both be given"};
+                std::string both = "'" + option + " " + earlier->second + "' and '";
+                both.append(option).append(" ").append(text).append("' cannot both be given");
+                throw UsageError{both};
             }
             return text;
         };
