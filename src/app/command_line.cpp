@@ -228,6 +228,9 @@ Environment:
                         the graphical display a window opens on
   COLORTERM             truecolor or 24bit: the terminal takes 24-bit colour
   TERM                  a name with 256color: the terminal takes 256 colours
+  LC_ALL, LC_CTYPE, LANG
+                        the terminal's character set: UTF-8 (also taken for the
+                        C locale), or one that holds code page 437's graphics
 
 Exit status:
 )";

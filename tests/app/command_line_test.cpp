@@ -157,11 +157,27 @@ TEST(CommandLine, TheSecondLinePointsToTheHelp) {
 TEST(CommandLine, HelpNamesEveryOptionValueAndExitCode) {
     const std::string help = introHelp();
     EXPECT_EQ(help.rfind("Usage: iron-vanguards [OPTION]...\n", 0), 0u);
-    for (const char* text :
-         {"-h, --help", "-V, --version", "--window", "--terminal", "--fullscreen", "--mute",
-          "--colors=WHICH", "auto", "truecolor, 256 or 16", "--picture=1|2", "INTRO_FRONTEND",
-          "DISPLAY", "WAYLAND_DISPLAY", "COLORTERM", "TERM", "\n  0    ", "\n  1    ", "\n  2    ",
-          "\n  255  "}) {
+    for (const char* text : {"-h, --help",
+                             "-V, --version",
+                             "--window",
+                             "--terminal",
+                             "--fullscreen",
+                             "--mute",
+                             "--colors=WHICH",
+                             "auto",
+                             "truecolor, 256 or 16",
+                             "--picture=1|2",
+                             "INTRO_FRONTEND",
+                             "DISPLAY",
+                             "WAYLAND_DISPLAY",
+                             "COLORTERM",
+                             "TERM",
+                             "LC_ALL, LC_CTYPE, LANG",
+                             "\n  0    ",
+                             "\n  1    ",
+                             "\n  2    ",
+                             "\n  3    ",
+                             "\n  255  "}) {
         EXPECT_NE(help.find(text), std::string::npos) << text;
     }
 }
