@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "partial_files.h"
 
+#include "hosts/common/ending_signals.h"
+
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -13,24 +16,22 @@
 
 namespace {
 
-// Linux's signals whose default action is to end the program, and that a program can
-// catch, but for the two that become failed writes.
-std::vector<int> endingSignals() {
-    std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-                                SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT,
-                                SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
-    // The C library keeps the real-time signals below SIGRTMIN for its threads.
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-        signals.push_back(signal);
-    }
+constexpr std::array IGNORED_SIGNALS{SIGPIPE, SIGXFSZ};
+
+// The signals that end the program, but for the two that become failed writes.
+std::vector<int> removingSignals() {
+    std::vector<int> signals = endingSignals();
+    std::erase_if(signals, [](int signal) {
+        return std::find(IGNORED_SIGNALS.begin(), IGNORED_SIGNALS.end(), signal) !=
+               IGNORED_SIGNALS.end();
+    });
     return signals;
 }
-constexpr std::array IGNORED_SIGNALS{SIGPIPE, SIGXFSZ};
 
 sigset_t endingSignalSet() {
     sigset_t set;
     static_cast<void>(sigemptyset(&set));
-    for (const int signal : endingSignals()) {
+    for (const int signal : removingSignals()) {
         static_cast<void>(sigaddset(&set, signal));
     }
     return set;
@@ -71,7 +72,7 @@ void removePartialFilesOnSignals() {
     struct sigaction removing {};
     removing.sa_handler = removePartialFilesAndEnd;
     removing.sa_mask = endingSignalSet();
-    for (const int signal : endingSignals()) {
+    for (const int signal : removingSignals()) {
         struct sigaction previous {};
         static_cast<void>(sigaction(signal, nullptr, &previous));
         // Under nohup and the like a hang-up is ignored on purpose, and stays so.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/terminal/terminal_signals.h"
 
+#include "hosts/common/ending_signals.h"
 #include "hosts/common/thread_signals.h"
 #include "hosts/terminal/terminal_modes.h"
 
@@ -58,10 +59,17 @@ bool take(volatile std::sig_atomic_t& flag) {
     return set;
 }
 
+// Ctrl-C is noted and acted on by the host; every other ending signal ends the program.
+std::vector<int> endingSignalsButCtrlC() {
+    std::vector<int> signals = endingSignals();
+    std::erase(signals, SIGINT);
+    return signals;
+}
+
 sigset_t fatalHeldSet() {
     sigset_t set;
     static_cast<void>(sigemptyset(&set));
-    for (const int signal : endingSignals()) {
+    for (const int signal : endingSignalsButCtrlC()) {
         if (!isFaultSignal(signal)) {
             static_cast<void>(sigaddset(&set, signal));
         }
@@ -106,7 +114,7 @@ TerminalSignals::TerminalSignals() {
     // glibc's SA_RESETHAND is an unsigned constant beyond int's range; sa_flags is an int.
     ending.sa_flags = static_cast<int>(SA_RESETHAND | SA_ONSTACK);
     static_cast<void>(sigfillset(&ending.sa_mask));
-    for (const int signal : endingSignals()) {
+    for (const int signal : endingSignalsButCtrlC()) {
         struct sigaction previous {};
         static_cast<void>(sigaction(signal, nullptr, &previous));
         // Under nohup and the like a hang-up is ignored on purpose, and stays so.
@@ -164,18 +172,6 @@ void TerminalSignals::stopProcessGroup() {
     static_cast<void>(sigaction(SIGTSTP, &noting, nullptr));
     suspendRequested = 0;
     continued = 0;
-}
-
-std::vector<int> endingSignals() {
-    // Linux's signals whose default action is to terminate, or to dump core.
-    std::vector<int> signals = {SIGHUP,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
-                                SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT,
-                                SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
-    // The C library keeps the real-time signals below SIGRTMIN for its threads.
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-        signals.push_back(signal);
-    }
-    return signals;
 }
 
 FatalSignalHold::FatalSignalHold() {

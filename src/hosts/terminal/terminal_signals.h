@@ -41,9 +41,6 @@ private:
     stack_t previousAlternateStack_{};
 };
 
-// The signals other than Ctrl-C whose default action ends the program.
-std::vector<int> endingSignals();
-
 // Holds the signals that end the program off for as long as it lives, so that no update
 // of the terminal is cut off in the middle of an escape sequence. Faults cannot wait.
 class FatalSignalHold {
