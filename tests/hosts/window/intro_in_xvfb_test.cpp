@@ -219,8 +219,8 @@ TEST_F(IntroInWindow, TheDisplayClosingEndsItWithItsOwnLineAndExitCode) {
     environment.emplace_back("ALSA_CONFIG_PATH");
     MonitorRecording recording(server);
     IntroProcess intro(xvfb.name(), environment);
-    ASSERT_TRUE(awaitWindow()) << "no window titled " << WINDOW_TITLE << "; its errors: "
-                               << intro.errors();
+    ASSERT_TRUE(awaitWindow()) << "no window titled " << WINDOW_TITLE
+                               << "; its errors: " << intro.errors();
     // Into the scroller, whose tones are low: the wave stands at its level between edges
     // hundreds of samples apart.
     std::this_thread::sleep_until(Clock::now() + std::chrono::milliseconds(firstScrollerFrameMs()) +
