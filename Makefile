@@ -72,8 +72,9 @@ sanitize: deps
 # The tests that run threads (live sound, the terminal in a pseudo-terminal, the window)
 # under ThreadSanitizer, each TSAN_REPEAT times; a race reported fails the test. One at a
 # time: they run in real time, and keep their deadlines under the sanitizer's slowdown only
-# when they do not share the machine. Left out: the disk audio test that compares the live
-# stream with the rendering sample for sample, which the slowdown can put a block late.
+# when they do not share the machine. Left out: the speaker's test that compares what the
+# sound server played with the rendering sample for sample, which the slowdown can put a
+# block late.
 TSAN_REPEAT ?= 1
 .PHONY: sanitize-thread
 sanitize-thread: deps
