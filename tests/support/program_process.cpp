@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "tool_process.h"
+#include "support/program_process.h"
 
 #include <array>
 #include <cerrno>
@@ -11,28 +11,33 @@
 
 namespace {
 
-[[noreturn]] void execTool(const std::vector<std::string>& arguments) {
+[[noreturn]] void execProgram(const std::string& path, const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(INTRO_CAPTURE_PATH));
+    argv.push_back(const_cast<char*>(path.c_str()));
     for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
-    execv(INTRO_CAPTURE_PATH, argv.data());
+    execv(path.c_str(), argv.data());
     _exit(127);
 }
 
 } // namespace
 
-bool ToolRun::exitedWith(int code) const {
+bool ProgramRun::exitedWith(int code) const {
     return WIFEXITED(status) && WEXITSTATUS(status) == code;
 }
 
-ToolRun runTool(const std::vector<std::string>& arguments, const ChildSetup& setup) {
+int ProgramRun::exitCode() const {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+ProgramRun runProgram(const std::string& path, const std::vector<std::string>& arguments,
+                      const ChildSetup& setup) {
     int outputPipe[2];
     int errorPipe[2];
     if (pipe2(outputPipe, O_CLOEXEC) != 0 || pipe2(errorPipe, O_CLOEXEC) != 0) {
-        throw std::runtime_error("no pipe for the tool");
+        throw std::runtime_error("no pipe for the program");
     }
     const pid_t child = fork();
     if (child == 0) {
@@ -43,11 +48,11 @@ ToolRun runTool(const std::vector<std::string>& arguments, const ChildSetup& set
         if (setup) {
             setup();
         }
-        execTool(arguments);
+        execProgram(path, arguments);
     }
     close(outputPipe[1]);
     close(errorPipe[1]);
-    ToolRun run;
+    ProgramRun run;
     std::array<pollfd, 2> streams{{{outputPipe[0], POLLIN, 0}, {errorPipe[0], POLLIN, 0}}};
     std::array<std::string*, 2> into{&run.output, &run.errors};
     int open = 2;
@@ -74,7 +79,8 @@ ToolRun runTool(const std::vector<std::string>& arguments, const ChildSetup& set
     return run;
 }
 
-pid_t startTool(const std::vector<std::string>& arguments, const ChildSetup& setup) {
+pid_t startProgram(const std::string& path, const std::vector<std::string>& arguments,
+                   const ChildSetup& setup) {
     const pid_t child = fork();
     if (child == 0) {
         const int nothing = open("/dev/null", O_RDWR);
@@ -84,7 +90,7 @@ pid_t startTool(const std::vector<std::string>& arguments, const ChildSetup& set
         if (setup) {
             setup();
         }
-        execTool(arguments);
+        execProgram(path, arguments);
     }
     return child;
 }
