@@ -84,7 +84,7 @@ sanitize-thread: deps
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 \
 		suppressions=$(CURDIR)/tests/thread_sanitizer.supp" \
 		ctest --test-dir $(THREAD_SANITIZE_DIR) -L threaded --output-on-failure \
-		-E 'AlsaOnPulseAudio\.PlaysTheSynthesisersRendering' \
+		-E 'SpeakerOnPulseAudio\.PlaysTheSynthesisersRendering' \
 		--repeat until-fail:$(TSAN_REPEAT)
 
 # The capture tool's peak memory and time for runs of 10^5 to 10^7 ms.
@@ -104,6 +104,7 @@ bench-video: build
 bench-audio: build
 	$(BUILD_DIR)/bench/audio/audio-aliasing
 	$(BUILD_DIR)/bench/audio/audio-timing
+	$(BUILD_DIR)/bench/audio/audio-timing --alsa
 
 # The web page: the core compiled to WebAssembly with Debian's emscripten, a static site in
 # $(WEB_DIR)/site. The build-time generators (font table, pictures) come from the native

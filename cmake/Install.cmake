@@ -8,8 +8,10 @@ set(CMAKE_INSTALL_DOCDIR share/doc/${INTRO_PROGRAM} CACHE PATH "Documentation")
 include(GNUInstallDirs)
 
 install(TARGETS intro intro-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The window front end, which the program loads from there (src/app).
-install(TARGETS intro_window_module LIBRARY DESTINATION ${INTRO_WINDOW_MODULE_DIR})
+# The window front end and the ways to a sound device, which the program loads from there
+# (src/app).
+install(TARGETS intro_window_module intro_pulse_module intro_alsa_module
+        LIBRARY DESTINATION ${INTRO_MODULE_DIR})
 
 # The manual pages: scdoc sources with the version put in, compressed as Debian wants them.
 find_program(SCDOC scdoc REQUIRED)

@@ -71,6 +71,13 @@ int SoundServer::streamsLogged() const {
     return linesLogged("Created input ", " \"silence\" ");
 }
 
+int SoundServer::streamsOfApplicationLogged(std::string_view applicationName) const {
+    // Each new stream's properties follow its "Created input" line, one a line.
+    return linesLogged("sink-input.c:     application.name = \"" + std::string(applicationName) +
+                           "\"",
+                       " \"silence\"");
+}
+
 pid_t SoundServer::serverPid() const {
     std::ifstream file(fs::path(directory_) / "server.pid");
     pid_t pid = -1;

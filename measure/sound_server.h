@@ -27,6 +27,8 @@ public:
     // The playback streams clients have opened so far, by the log; the server's own
     // silence is not counted.
     int streamsLogged() const;
+    // The playback streams opened so far by clients that gave that application name.
+    int streamsOfApplicationLogged(std::string_view applicationName) const;
     // The server's process, for what it costs; -1 when it is not running.
     pid_t serverPid() const;
     void stop();

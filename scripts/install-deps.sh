@@ -7,10 +7,11 @@ set -eu
 packages="cmake ninja-build g++ clang clang-format clang-tidy libclang-rt-14-dev libgtest-dev pkg-config"
 # The screen renderer: PNG output, and the console font its glyph table is made from.
 packages="$packages libpng-dev zlib1g-dev console-data"
-# Live sound through ALSA's library; the window front end through SDL2.
-packages="$packages libasound2-dev libsdl2-dev"
-# The live sound's tests play through ALSA's pulse plugin to a PulseAudio server of their
-# own and record it.
+# Live sound straight to a PulseAudio server, or through ALSA's library; the window front
+# end through SDL2.
+packages="$packages libpulse-dev libasound2-dev libsdl2-dev"
+# The live sound's tests play to a PulseAudio server of their own (through ALSA's pulse
+# plugin too) and record it.
 packages="$packages pulseaudio pulseaudio-utils libasound2-plugins"
 # The terminal database, for whether a terminal has colour.
 packages="$packages libncurses-dev"

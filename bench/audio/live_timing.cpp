@@ -4,11 +4,16 @@
 // time), then finds the tone changes in what the server's null sink played and prints
 // where they landed against their schedule times, and the CPU the audio took.
 //
-// Usage: audio-timing [SECONDS]   (the run: a key is pressed at SECONDS, default 30)
+// Usage: audio-timing [--alsa] [SECONDS]
+//   the run: a key is pressed at SECONDS, default 30; the sound goes straight to the
+//   server through libpulse, as the program plays it, or with --alsa through ALSA's
+//   default output, which the server takes over.
 #include "console/program_exit.h"
 #include "driver/run_intro.h"
-#include "hosts/alsa_audio/alsa_speaker.h"
+#include "hosts/alsa_audio/alsa_stream.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/pulse_audio/pulse_stream.h"
+#include "hosts/speaker/live_speaker.h"
 #include "measure/pcm_stream.h"
 #include "measure/sound_server.h"
 #include "sound/sound_format.h"
@@ -99,7 +104,10 @@ double seconds(Clock::duration duration) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::int64_t keyAtMs = (argc > 1 ? std::atoll(argv[1]) : 30) * 1000;
+    const bool throughAlsa = argc > 1 && std::string(argv[1]) == "--alsa";
+    const int secondsArgument = throughAlsa ? 2 : 1;
+    const std::int64_t keyAtMs =
+        (argc > secondsArgument ? std::atoll(argv[secondsArgument]) : 30) * 1000;
     const IntroRun run = introRun(keyAtMs);
 
     SoundServer server;
@@ -122,7 +130,11 @@ int main(int argc, char** argv) {
     {
         MonitorRecording recording(server);
         opened = Clock::now();
-        AlsaSpeaker speaker;
+        LiveSpeaker speaker(throughAlsa
+                                ? SoundStreamOpener([] { return openAlsaStream("default"); })
+                                : SoundStreamOpener([] {
+                                      return openPulseStream({"audio-timing", "audio-timing"});
+                                  }));
         speaker.awaitStream();
         if (speaker.silentNote()) {
             std::fprintf(stderr, "audio-timing: %s\n", speaker.silentNote()->c_str());
@@ -157,9 +169,10 @@ int main(int argc, char** argv) {
     const std::vector<std::int64_t> expected = onsetTimesMs(run.tones);
     const std::vector<std::int64_t> found = soundOnsets(stream);
     const double wallSeconds = seconds(measured - opened);
-    std::printf("intro run of %.1f s, %zu speaker changes, played through ALSA to a PulseAudio "
-                "null sink as a front end plays it\n",
-                static_cast<double>(run.endMs) / 1000, run.tones.size());
+    std::printf("intro run of %.1f s, %zu speaker changes, played %s to a PulseAudio null sink "
+                "as a front end plays it\n",
+                static_cast<double>(run.endMs) / 1000, run.tones.size(),
+                throughAlsa ? "through ALSA" : "straight through libpulse");
     std::printf("latency, schedule to stream: %.1f ms; changes came at least %.1f ms before "
                 "their sample was rendered; %lld late\n",
                 static_cast<double>(LivePlayback::LATENCY_SAMPLES) / SAMPLES_PER_MS,

@@ -220,7 +220,8 @@ text screen, in a window or in this terminal, until a key is pressed.
       --picture=1|2     show this picture instead of one chosen at random
 
 Without --window or --terminal, the intro opens a window where a graphical
-display is at hand and uses this terminal otherwise.
+display is at hand and uses this terminal otherwise. The sound goes to the
+session's PulseAudio (or PipeWire) server, or else to ALSA's default output.
 
 Environment:
   INTRO_FRONTEND        window or terminal, when no option chooses
@@ -231,6 +232,8 @@ Environment:
   LC_ALL, LC_CTYPE, LANG
                         the terminal's character set: UTF-8 (also taken for the
                         C locale), or one that holds code page 437's graphics
+  PULSE_SERVER, PULSE_SINK
+                        the sound server, and its output, the sound goes to
 
 Exit status:
 )";

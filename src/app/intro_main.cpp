@@ -6,17 +6,30 @@
 #include "driver/run_intro.h"
 #include "exit_codes.h"
 #include "front_end.h"
-#include "hosts/alsa_audio/alsa_speaker.h"
+#include "hosts/speaker/live_speaker.h"
 #include "hosts/terminal/terminal_host.h"
 #include "sound/muted_speaker.h"
+#include "sound_device.h"
 #include "window_module_loader.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <vector>
 
 namespace {
+
+// Standard C output rather than iostreams: those would set up their locales at start, a
+// good part of a terminal run's memory.
+void print(std::FILE* stream, std::string_view text) {
+    // Ignored: there is nowhere left to say that saying it failed.
+    static_cast<void>(std::fwrite(text.data(), 1, text.size(), stream));
+}
+
+// "PROGRAM: line", on standard error.
+void sayLine(std::string_view line) {
+    print(stderr, std::string(INTRO_PROGRAM) + ": " + std::string(line) + "\n");
+}
 
 struct NoFrontEnd : UserError {
     using UserError::UserError;
@@ -40,7 +53,7 @@ std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker, const IntroOptions
                 }
                 // Said before the terminal takes the screen: it is there again when the
                 // terminal is given back.
-                std::cerr << INTRO_PROGRAM << ": " << error.what() << '\n';
+                sayLine(error.what());
             }
         }
     }
@@ -61,29 +74,31 @@ int main(int argc, char** argv) {
         const std::vector<std::string_view> arguments(argv + 1, argv + argc);
         options = parseCommandLine(arguments);
     } catch (const CommandLineError& error) {
-        std::cerr << INTRO_PROGRAM << ": " << error.what() << '\n' << tryHelpLine() << '\n';
+        sayLine(error.what());
+        print(stderr, tryHelpLine() + "\n");
         return EXIT_USAGE;
     }
     if (options.help) {
-        std::cout << introHelp();
+        print(stdout, introHelp());
         return 0;
     }
     if (options.version) {
-        std::cout << INTRO_PROGRAM << ' ' << INTRO_VERSION << '\n' << LICENCE_NOTE;
+        print(stdout, std::string(INTRO_PROGRAM) + " " + std::string(INTRO_VERSION) + "\n");
+        print(stdout, LICENCE_NOTE);
         return 0;
     }
 
     // The sound device opens beside the front end, on the speaker's own thread: the
     // schedule starts with the host, and the speaker joins it once its stream runs.
-    std::optional<AlsaSpeaker> liveSpeaker;
+    std::optional<LiveSpeaker> liveSpeaker;
     MutedSpeaker mutedSpeaker;
-    SpeakerOutput& speaker =
-        options.mute ? static_cast<SpeakerOutput&>(mutedSpeaker) : liveSpeaker.emplace();
+    SpeakerOutput& speaker = options.mute ? static_cast<SpeakerOutput&>(mutedSpeaker)
+                                          : liveSpeaker.emplace(openSoundDevice);
     std::unique_ptr<ConsoleHost> host;
     try {
         host = openHost(speaker, options);
     } catch (const NoFrontEnd& error) {
-        std::cerr << INTRO_PROGRAM << ": " << error.what() << '\n';
+        sayLine(error.what());
         return EXIT_NO_FRONT_END;
     }
     int exitCode = 0;
@@ -99,10 +114,10 @@ int main(int argc, char** argv) {
     // The host puts its screen back before anything more is said.
     host.reset();
     if (!ending.empty()) {
-        std::cerr << INTRO_PROGRAM << ": " << ending << '\n';
+        sayLine(ending);
     }
     if (const auto note = liveSpeaker ? liveSpeaker->silentNote() : std::nullopt) {
-        std::cerr << INTRO_PROGRAM << ": " << *note << '\n';
+        sayLine(*note);
     }
     return exitCode;
 }

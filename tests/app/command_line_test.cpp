@@ -173,6 +173,7 @@ TEST(CommandLine, HelpNamesEveryOptionValueAndExitCode) {
                              "COLORTERM",
                              "TERM",
                              "LC_ALL, LC_CTYPE, LANG",
+                             "PULSE_SERVER, PULSE_SINK",
                              "\n  0    ",
                              "\n  1    ",
                              "\n  2    ",

@@ -102,12 +102,14 @@ TEST(Programs, IntroWindowWithoutADisplayIsNoFrontEnd) {
 
 // The program links no display library, so that it starts in a terminal on a machine that
 // has none: the window front end, with SDL and the display's libraries under it, is a
-// module it loads only for a window. Without that module beside it (nor installed), a
-// window cannot be had, and it says so in one line.
-TEST(Programs, IntroNeedsNoDisplayLibraryAndSaysWhenTheWindowModuleIsMissing) {
+// module it loads only for a window. Nor does it link a sound library: each way to a
+// device is a module too, and libpulse would bring X11's libraries. Without the window
+// module beside it (nor installed), a window cannot be had, and it says so in one line.
+TEST(Programs, IntroLinksNoDisplayOrSoundLibraryAndSaysWhenTheWindowModuleIsMissing) {
     const ProgramRun libraries = run("/usr/bin/ldd", {INTRO_PATH});
     ASSERT_EQ(libraries.exitCode(), 0) << libraries.errors;
-    for (const char* display : {"libSDL2", "libX11", "libxcb", "libwayland"}) {
+    for (const char* display :
+         {"libSDL2", "libX11", "libxcb", "libwayland", "libpulse", "libasound"}) {
         EXPECT_EQ(libraries.output.find(display), std::string::npos) << display << " in\n"
                                                                      << libraries.output;
     }

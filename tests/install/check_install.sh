@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the build tree with DESTDIR into a scratch folder and checks that every file the
 # install rules promise is there, and nothing else; the installed programs run.
-# Usage: check_install.sh BUILD_DIR PROGRAM CAPTURE_PROGRAM VERSION WINDOW_MODULE_DIR
+# Usage: check_install.sh BUILD_DIR PROGRAM CAPTURE_PROGRAM VERSION MODULE_DIR
 set -eu
 
 build_dir=$1
@@ -22,6 +22,8 @@ trap 'rm -rf "$stage" "$expected"' EXIT
     echo "usr/local/bin/$program"
     echo "usr/local/bin/$capture"
     echo "usr/local/$module_dir/$program-window.so"
+    echo "usr/local/$module_dir/$program-pulse.so"
+    echo "usr/local/$module_dir/$program-alsa.so"
     echo "usr/local/share/applications/$program.desktop"
     for size in 16 22 24 32 48 64 128 256; do
         echo "usr/local/share/icons/hicolor/${size}x${size}/apps/$program.png"

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The built intro's live sound as users hear it: through ALSA's pulse plugin to a real
-// PulseAudio server of the test's own, whose null sink's monitor is recorded. Real
-// time: each run goes through the opening to the scroller, some 9 s.
-#include "hosts/alsa_audio/alsa_speaker.h"
+// The built intro's live sound as users hear it: to a real PulseAudio server of the test's
+// own, whose null sink's monitor is recorded, straight from the program's PulseAudio
+// module and, where that cannot be loaded, through its ALSA module and ALSA's pulse
+// plugin. Real time: each run goes through the opening to the scroller, some 9 s.
+#include "hosts/speaker/live_speaker.h"
 #include "hosts/terminal/pty_session.h"
 #include "measure/first_pass_schedule.h"
 #include "measure/sound_server.h"
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr auto PATIENCE = 20s;
 // The live speaker's block: its changes land in the stream to within one.
-constexpr std::int64_t BLOCK_SAMPLES = AlsaSpeaker::BLOCK_SAMPLES;
+constexpr std::int64_t BLOCK_SAMPLES = LiveSpeaker::BLOCK_SAMPLES;
 // A run of this many quiet samples is silence: the square wave is quiet only for a
 // sample or two where it crosses zero.
 constexpr std::int64_t QUIET_SAMPLES = SAMPLES_PER_MS;
@@ -130,16 +131,51 @@ struct OnPulseAudio : testing::Test {
     SoundServer server;
 };
 
+// Where the program runs from, with which of its sound modules beside it, and the name
+// its stream then has on the server.
+struct Install {
+    const char* name;
+    bool alsaModuleOnly;
+    const char* streamApplication;
+};
+
+void PrintTo(const Install& install, std::ostream* out) {
+    *out << install.name;
+}
+
+struct ProgramOnPulseAudio : OnPulseAudio, testing::WithParamInterface<Install> {
+    void SetUp() override {
+        OnPulseAudio::SetUp();
+        if (!GetParam().alsaModuleOnly) {
+            program = INTRO_PATH;
+            return;
+        }
+        alone = fs::temp_directory_path() / ("intro-alsa-only-" + std::to_string(getpid()));
+        fs::create_directories(alone);
+        program = alone / fs::path(INTRO_PATH).filename();
+        fs::copy_file(INTRO_PATH, program);
+        fs::copy_file(INTRO_ALSA_MODULE_PATH, alone / fs::path(INTRO_ALSA_MODULE_PATH).filename());
+    }
+    void TearDown() override {
+        if (!alone.empty()) {
+            fs::remove_all(alone);
+        }
+    }
+
+    fs::path alone;
+    fs::path program;
+};
+
 // Every stretch of sound begins and ends where the capture tool's tone list has it, to
 // within one audio block once the first onset is lined up, with as many edges as the
 // list's tones make: no gap, no stretch missing or added, no underrun on the server.
-TEST_F(OnPulseAudio, TheTonesSoundWhereTheToneListHasThem) {
+TEST_P(ProgramOnPulseAudio, TheTonesSoundWhereTheToneListHasThem) {
     const std::vector<SampleToneChange> changes = captureToolTones();
     const std::vector<Sounding> expected = soundingsOf(changes);
     ASSERT_GE(expected.size(), 5u);
 
     MonitorRecording recording(server);
-    PtySession session(INTRO_PATH, {80, 25}, introEnvironment(server));
+    PtySession session(program.string(), {80, 25}, introEnvironment(server));
     session.start();
     ASSERT_TRUE(session.pumpUntil([&] { return showsFirstScrollerFrame(session); }, PATIENCE));
     // A few of the scroller's tune steps, 160 ms each.
@@ -152,6 +188,8 @@ TEST_F(OnPulseAudio, TheTonesSoundWhereTheToneListHasThem) {
     const std::vector<float> recorded = asFloat(recording.stop());
 
     EXPECT_EQ(underruns, 0);
+    EXPECT_EQ(server.streamsLogged(), 1);
+    EXPECT_EQ(server.streamsOfApplicationLogged(GetParam().streamApplication), 1);
     const std::vector<Sounding> found = soundingsIn(recorded);
     // The last stretch is cut short by Ctrl-C.
     ASSERT_GE(found.size(), 2u) << "no sound recorded";
@@ -183,6 +221,12 @@ TEST_F(OnPulseAudio, TheTonesSoundWhereTheToneListHasThem) {
               << static_cast<double>(latest - earliest) / SAMPLES_PER_MS << " ms) over " << compared
               << " stretches of sound, " << underruns << " underruns\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Installs, ProgramOnPulseAudio,
+    testing::Values(Install{"AllModules", false, "Iron Vanguards"},
+                    Install{"AlsaModuleOnly", true, "ALSA plug-in [iron-vanguards]"}),
+    [](const testing::TestParamInfo<Install>& install) { return std::string(install.param.name); });
 
 // The server goes away during the opening's tones: the sound goes, the show keeps its
 // time, and once the terminal is back the note says the sound stopped.

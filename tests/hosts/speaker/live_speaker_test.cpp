@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The live speaker through ALSA's default output, which a PulseAudio server of the test's
-// own takes over, its null sink's monitor recorded.
-#include "hosts/alsa_audio/alsa_speaker.h"
+// The live speaker on both of its ways to a sound server, a PulseAudio server of the
+// test's own whose null sink's monitor is recorded: straight through libpulse, and through
+// ALSA's default output, which the server takes over.
+#include "hosts/alsa_audio/alsa_stream.h"
+#include "hosts/pulse_audio/pulse_stream.h"
+#include "hosts/speaker/live_speaker.h"
 #include "measure/pcm_stream.h"
 #include "measure/sound_server.h"
 #include "sound/sound_test_support.h"
@@ -21,7 +24,27 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct AlsaOnPulseAudio : testing::Test {
+struct Route {
+    const char* name;
+    SoundStreamOpener open;
+};
+
+void PrintTo(const Route& route, std::ostream* out) {
+    *out << route.name;
+}
+
+const std::vector<Route>& routes() {
+    static const std::vector<Route> all = {
+        {"Libpulse",
+         [] {
+             return openPulseStream({"speaker test", "speaker-test"});
+         }},
+        {"AlsaPulsePlugin", [] { return openAlsaStream("default"); }},
+    };
+    return all;
+}
+
+struct SpeakerOnPulseAudio : testing::TestWithParam<Route> {
     void SetUp() override {
         ASSERT_TRUE(server.started()) << "PulseAudio did not start";
         for (const std::string& entry : server.clientEnvironment()) {
@@ -37,7 +60,7 @@ struct AlsaOnPulseAudio : testing::Test {
 // front end that starts its schedule beside the opening device does: what it plays is the
 // synthesiser's rendering of them, sample for sample once the first onsets are lined up.
 // The last tone still sounds when the speaker goes: it stops on a step to silence.
-TEST_F(AlsaOnPulseAudio, PlaysTheSynthesisersRenderingOfTonesHandedOverBeforeItsStreamRan) {
+TEST_P(SpeakerOnPulseAudio, PlaysTheSynthesisersRenderingOfTonesHandedOverBeforeItsStreamRan) {
     const std::vector<TimedTone> tones = {{500, 6},  {550, 4},  {500, 4},  {700, 6},  {500, 4},
                                           {81, 5},   {109, 5},  {82, 5},   {110, 5},  {81, 5},
                                           {99, 5},   {0, 20},   {2395, 1}, {2485, 1}, {4790, 1},
@@ -47,7 +70,7 @@ TEST_F(AlsaOnPulseAudio, PlaysTheSynthesisersRenderingOfTonesHandedOverBeforeIts
     changes.pop_back();
     MonitorRecording recording(server);
     {
-        AlsaSpeaker speaker;
+        LiveSpeaker speaker(GetParam().open);
         const auto origin = std::chrono::steady_clock::now();
         speaker.setScheduleOrigin(origin.time_since_epoch() / 1ns);
         for (const SampleToneChange& change : changes) {
@@ -80,7 +103,7 @@ TEST_F(AlsaOnPulseAudio, PlaysTheSynthesisersRenderingOfTonesHandedOverBeforeIts
     // Silent before it, and silent again after the held tone's step to silence.
     EXPECT_TRUE(std::all_of(played.begin(), played.begin() + shift,
                             [](std::int16_t sample) { return sample == 0; }));
-    const auto tail = played.end() - AlsaSpeaker::BLOCK_SAMPLES;
+    const auto tail = played.end() - LiveSpeaker::BLOCK_SAMPLES;
     EXPECT_TRUE(std::any_of(played.begin() + shift + lastChange, tail,
                             [](std::int16_t sample) { return sample != 0; }));
     EXPECT_TRUE(std::all_of(tail, played.end(), [](std::int16_t s) { return s == 0; }));
@@ -106,8 +129,8 @@ std::vector<std::uint64_t> otherThreadsBlockedSignals() {
 // The speaker's thread, and the sound library's threads it starts, never take a signal
 // meant for the thread that waits for it (the terminal's Ctrl-C, Ctrl-Z, resize): they
 // start with them blocked, though the thread that made the speaker blocks none.
-TEST_F(AlsaOnPulseAudio, ItsThreadsStartWithTheSignalsBlocked) {
-    const AlsaSpeaker speaker;
+TEST_P(SpeakerOnPulseAudio, ItsThreadsStartWithTheSignalsBlocked) {
+    const LiveSpeaker speaker(GetParam().open);
     speaker.awaitStream();
     ASSERT_FALSE(speaker.silentReason()) << *speaker.silentReason();
     const std::vector<std::uint64_t> masks = otherThreadsBlockedSignals();
@@ -122,8 +145,22 @@ TEST_F(AlsaOnPulseAudio, ItsThreadsStartWithTheSignalsBlocked) {
     EXPECT_EQ(sigismember(&mine, SIGINT), 0);
 }
 
-TEST(AlsaSpeaker, WithoutAnAudioDeviceIsSilentAndSaysWhy) {
-    AlsaSpeaker speaker("no-such-device");
+INSTANTIATE_TEST_SUITE_P(Routes, SpeakerOnPulseAudio, testing::ValuesIn(routes()),
+                         [](const testing::TestParamInfo<Route>& route) {
+                             return std::string(route.param.name);
+                         });
+
+// Neither way finds a device where there is none: no server at the address given, no ALSA
+// output of that name. The speaker is then silent and says why.
+TEST(LiveSpeaker, WithoutAnAudioDeviceIsSilentAndSaysWhy) {
+    const std::filesystem::path nowhere =
+        std::filesystem::temp_directory_path() / ("no-server-" + std::to_string(getpid()));
+    setenv("PULSE_SERVER", ("unix:" + nowhere.string()).c_str(), 1);
+    EXPECT_FALSE(openPulseStream({"speaker test", "speaker-test"}));
+    unsetenv("PULSE_SERVER");
+    EXPECT_FALSE(openAlsaStream("no-such-device"));
+
+    LiveSpeaker speaker([] { return std::unique_ptr<SoundStream>(); });
     speaker.setScheduleOrigin(std::chrono::steady_clock::now().time_since_epoch() / 1ns);
     speaker.setTone(0, 440);
     speaker.awaitStream();

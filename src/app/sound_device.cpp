@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "sound_device.h"
+
+#include "build_info.h"
+#include "hosts/speaker/sound_module.h"
+#include "opening/presents_box_and_title_wave.h"
+#include "program_module.h"
+
+#include <array>
+#include <string>
+
+std::unique_ptr<SoundStream> openSoundDevice() {
+    const std::string applicationName(GAME_TITLE);
+    const std::string iconName(INTRO_PROGRAM);
+    for (const char* fileName : std::array{INTRO_PULSE_MODULE, INTRO_ALSA_MODULE}) {
+        const ProgramModule module = loadProgramModule(fileName);
+        const auto open = reinterpret_cast<OpenSoundStream>(module.entry(OPEN_SOUND_STREAM_SYMBOL));
+        if (open == nullptr) {
+            continue;
+        }
+        if (SoundStream* stream = open(applicationName.c_str(), iconName.c_str())) {
+            return std::unique_ptr<SoundStream>(stream);
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include "hosts/speaker/sound_stream.h"
+
+#include <memory>
+
+// The live speaker's device, from the program's sound modules (see
+// hosts/speaker/sound_module.h) in turn: the PulseAudio server libpulse finds, then ALSA's
+// default output. A module that cannot be loaded (its library is not installed) is passed
+// over. Nothing when no device opens.
+std::unique_ptr<SoundStream> openSoundDevice();

@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "hosts/alsa_audio/alsa_stream.h"
+#include "hosts/speaker/sound_module.h"
+
+extern "C" SoundStream* introOpenSoundStream(const char* /*applicationName*/,
+                                             const char* /*iconName*/) {
+    return openAlsaStream("default").release();
+}

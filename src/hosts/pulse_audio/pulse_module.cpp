@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "hosts/pulse_audio/pulse_stream.h"
+#include "hosts/speaker/sound_module.h"
+
+extern "C" SoundStream* introOpenSoundStream(const char* applicationName, const char* iconName) {
+    return openPulseStream({applicationName, iconName}).release();
+}
