@@ -3,6 +3,7 @@
 
 #include "sound/sound_format.h"
 
+#include <algorithm>
 #include <alsa/asoundlib.h>
 
 namespace {
@@ -12,7 +13,7 @@ void quietAlsaError(const char* /*file*/, int /*line*/, const char* /*function*/
 
 class AlsaStream final : public SoundStream {
 public:
-    explicit AlsaStream(snd_pcm_t* pcm) : pcm_(pcm) {}
+    AlsaStream(snd_pcm_t* pcm, int heldBlocks) : pcm_(pcm), heldBlocks_(heldBlocks) {}
     ~AlsaStream() override {
         // Ignored: the device is closed either way.
         static_cast<void>(snd_pcm_drop(pcm_));
@@ -41,8 +42,11 @@ public:
         static_cast<void>(snd_pcm_drain(pcm_));
     }
 
+    int heldBlocks() const override { return heldBlocks_; }
+
 private:
     snd_pcm_t* pcm_;
+    int heldBlocks_;
 };
 
 } // namespace
@@ -72,5 +76,9 @@ std::unique_ptr<SoundStream> openAlsaStream(const std::string& pcmName) {
         snd_pcm_close(pcm);
         return nullptr;
     }
-    return std::make_unique<AlsaStream>(pcm);
+    // The sizes granted, which are near those asked for.
+    static_cast<void>(snd_pcm_hw_params_get_period_size(hardware, &period, nullptr));
+    static_cast<void>(snd_pcm_hw_params_get_buffer_size(hardware, &buffer));
+    const auto held = static_cast<int>(buffer / std::max<snd_pcm_uframes_t>(period, 1));
+    return std::make_unique<AlsaStream>(pcm, std::max(held, 1));
 }

@@ -39,6 +39,13 @@ public:
     bool connect(const PulseClient& client);
     bool write(std::span<const std::int16_t> block) override;
     void drain() override;
+    // What the stream holds, and the block the server's output takes from it as it starts.
+    int heldBlocks() const override {
+        const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_);
+        const int streamBlocks =
+            granted == nullptr ? BUFFER_BLOCKS : static_cast<int>(granted->tlength / BLOCK_BYTES);
+        return std::max(streamBlocks, 1) + 1;
+    }
 
 private:
     bool failed() const {
@@ -97,15 +104,19 @@ bool PulseStream::connect(const PulseClient& client) {
     if (stream_ == nullptr) {
         return false;
     }
-    // The server asks for a block each time one has played, and starts playing once the
-    // first is in.
+    // Early requests: the server's output takes a block at a time, as a sound card with
+    // periods of a block would, and asks for the next block each time it has taken one; the
+    // stream then holds a block more than asked. It starts playing once the first block is
+    // in.
+    // (Asked for the least latency instead, the server would run its output every half
+    // millisecond, at twice its processor time.)
     pa_buffer_attr buffer{};
     buffer.maxlength = UINT32_MAX;
     buffer.tlength = BLOCK_BYTES * SoundStream::BUFFER_BLOCKS;
     buffer.prebuf = BLOCK_BYTES;
     buffer.minreq = BLOCK_BYTES;
     buffer.fragsize = UINT32_MAX;
-    return pa_stream_connect_playback(stream_, nullptr, &buffer, PA_STREAM_NOFLAGS, nullptr,
+    return pa_stream_connect_playback(stream_, nullptr, &buffer, PA_STREAM_EARLY_REQUESTS, nullptr,
                                       nullptr) >= 0 &&
            runUntil([this] { return pa_stream_get_state(stream_) == PA_STREAM_READY; },
                     std::nullopt);

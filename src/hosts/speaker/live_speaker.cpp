@@ -15,11 +15,12 @@ namespace {
 // the step to silence, and one of silence behind it for the step's ring.
 constexpr int BLOCKS_AFTER_STOP = 2;
 constexpr auto LONGEST_STOP = std::chrono::milliseconds(300);
-// A silence due this long ago has been played, latency and device buffer included.
-constexpr std::int64_t SILENCE_PLAYED_NS =
-    (LivePlayback::LATENCY_SAMPLES +
-     std::int64_t{SoundStream::BUFFER_BLOCKS + BLOCKS_AFTER_STOP} * SoundStream::BLOCK_SAMPLES) *
-    NS_PER_S / SAMPLE_RATE_HZ;
+// A silence due this long ago has been played, latency and what the device holds included.
+std::int64_t silencePlayedNs(int heldBlocks) {
+    return (LivePlayback::LATENCY_SAMPLES +
+            std::int64_t{heldBlocks + BLOCKS_AFTER_STOP} * SoundStream::BLOCK_SAMPLES) *
+           NS_PER_S / SAMPLE_RATE_HZ;
+}
 
 } // namespace
 
@@ -45,6 +46,7 @@ struct LiveSpeaker::Shared {
     State state = State::Opening;
     bool closing = false;
     std::vector<SpeakerEvent> arrived;
+    int heldBlocks = SoundStream::BUFFER_BLOCKS; // the device's, once it plays
     LiveTiming timing;
     std::optional<std::int64_t> scheduleZeroSample;
     int blocksSinceStop = -1; // counts blocks once the stop has been sent
@@ -69,7 +71,8 @@ LiveSpeaker::~LiveSpeaker() {
         // The usual end: the speaker fell silent well before, so there is no step to
         // play out.
         const std::int64_t nowNs = monotonicNs();
-        const bool silentAlready = silentSinceNs_ && nowNs - *silentSinceNs_ >= SILENCE_PLAYED_NS;
+        const bool silentAlready =
+            silentSinceNs_ && nowNs - *silentSinceNs_ >= silencePlayedNs(shared.heldBlocks);
         if (!silentAlready) {
             shared.arrived.emplace_back(SoundStop{nowNs});
             shared.blocksSinceStop = 0;
@@ -155,6 +158,10 @@ void LiveSpeaker::run(const std::shared_ptr<Shared>& shared) {
         shared->setState(Shared::State::NoDevice);
         return;
     }
+    {
+        const std::lock_guard lock(shared->mutex);
+        shared->heldBlocks = stream->heldBlocks();
+    }
     shared->setState(Shared::State::Playing);
     feed(*shared, *stream);
     bool stopSent = false;
@@ -170,10 +177,10 @@ void LiveSpeaker::run(const std::shared_ptr<Shared>& shared) {
 }
 
 void LiveSpeaker::feed(Shared& shared, SoundStream& stream) {
-    // The device starts with all but a block of its buffer silent: from then on each block
-    // is rendered as the one before starts to play, a block's time apart.
+    // The device starts with all but a block of what it holds silent: from then on each
+    // block is rendered as the one before starts to play, a block's time apart.
     const std::vector<std::int16_t> silence(
-        static_cast<std::size_t>(BLOCK_SAMPLES * (SoundStream::BUFFER_BLOCKS - 1)), 0);
+        static_cast<std::size_t>(BLOCK_SAMPLES * (stream.heldBlocks() - 1)), 0);
     std::vector<std::int16_t> block(BLOCK_SAMPLES);
     bool playing = stream.write(silence);
     while (playing) {

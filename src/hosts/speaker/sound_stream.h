@@ -7,8 +7,8 @@
 #include <span>
 
 // A sound device's output as the live speaker feeds it: 48 kHz mono, 16-bit, written a
-// block at a time. The device holds STREAM_BUFFER_BLOCKS blocks: the one playing and the
-// one written after it, so that each block is written as the one before starts to play.
+// block at a time. The device is asked to hold BUFFER_BLOCKS blocks, the one playing and
+// the one written after it, and takes the next block each time one has played.
 class SoundStream {
 public:
     static constexpr int BLOCK_SAMPLES = 1440; // 30 ms
@@ -25,6 +25,9 @@ public:
     virtual bool write(std::span<const std::int16_t> block) = 0;
     // Returns once what the device holds has been played, or has been given up on.
     virtual void drain() = 0;
+    // The blocks the device holds when full, the one playing included: BUFFER_BLOCKS or
+    // what it granted instead (a sound server may hold one more for its own output).
+    virtual int heldBlocks() const = 0;
 };
 
 // Opens the device the speaker plays to, on the speaker's own thread; nothing when there
