@@ -4,6 +4,7 @@
 #include <array>
 #include <dlfcn.h>
 #include <filesystem>
+#include <mutex>
 
 namespace fs = std::filesystem;
 
@@ -12,6 +13,12 @@ void* ProgramModule::entry(const char* symbol) const {
 }
 
 ProgramModule loadProgramModule(const char* fileName) {
+    // One module at a time, as the dynamic loader does under a lock of its own, which
+    // ThreadSanitizer does not see: what one module's libraries set up as they load (Xlib's
+    // lock, made as libX11 loads under libpulse on the speaker's thread) would seem to race
+    // with its use under the other module (SDL's, on the main thread).
+    static std::mutex loading;
+    const std::lock_guard lock(loading);
     std::error_code error;
     const fs::path programFolder = fs::read_symlink("/proc/self/exe", error).parent_path();
     const std::array<fs::path, 2> places = {
