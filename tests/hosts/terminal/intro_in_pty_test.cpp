@@ -208,10 +208,13 @@ TEST(IntroInPty, CtrlCIsEchoedOnTheShellsScreenAndTheSoundNoteFitsItsLine) {
 // terminal takes over; the line is on the shell's screen once the terminal is back.
 TEST(IntroInPty, WithoutAUsableDisplayTheTerminalTakesOverAfterOneLine) {
     // SDL's video keeps what it loaded for X11 until the process ends, which the leak
-    // checker would report as the intro's.
+    // checker would report as the intro's. With no session bus named, SDL's D-Bus library
+    // would fork a child to start one, which under the sanitizers can block for good on the
+    // allocator's lock that the speaker's thread held at the fork.
     PtySession session(INTRO_PATH, {80, 25},
                        {"TERM=xterm", "INTRO_FRONTEND", "DISPLAY=:1999", "WAYLAND_DISPLAY",
-                        "XDG_RUNTIME_DIR", "ASAN_OPTIONS=detect_leaks=0"});
+                        "XDG_RUNTIME_DIR", "ASAN_OPTIONS=detect_leaks=0",
+                        "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/session-bus"});
     startOnShell(session);
     ASSERT_TRUE(session.pumpUntil([&] { return showsBox(session, {0, 0}); }, PATIENCE));
     session.type("\x03");

@@ -26,6 +26,11 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 const std::string WINDOW_TITLE(GAME_TITLE);
+// A session bus that is not there, as a desktop's would be. With none named, SDL's D-Bus
+// library starts one through the X server, forking a child that allocates before it execs;
+// under the sanitizers that child can block for good on the allocator's lock, which the
+// speaker's thread held at the fork.
+constexpr const char* NO_SESSION_BUS = "unix:path=/nonexistent/session-bus";
 // How long to wait for what must come before failing: it costs nothing when the program is
 // well, and the sanitizer builds start a window many times more slowly.
 constexpr auto PATIENCE = 15s;
@@ -52,6 +57,7 @@ public:
             // SDL's video loads and unloads X11 and D-Bus libraries at run time; what they
             // keep until the process ends would be reported as leaks of the intro.
             setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            setenv("DBUS_SESSION_BUS_ADDRESS", NO_SESSION_BUS, 1);
             for (const std::string& change : environment) {
                 const std::size_t equals = change.find('=');
                 if (equals == std::string::npos) {
