@@ -71,6 +71,13 @@ int SoundServer::streamsLogged() const {
     return linesLogged("Created input ", " \"silence\" ");
 }
 
+void SoundServer::pointThisProcessAtIt() const {
+    for (const std::string& entry : clientEnvironment_) {
+        const std::size_t equals = entry.find('=');
+        setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
+}
+
 int SoundServer::streamsOfApplicationLogged(std::string_view applicationName) const {
     // Each new stream's properties follow its "Created input" line, one a line.
     return linesLogged("sink-input.c:     application.name = \"" + std::string(applicationName) +

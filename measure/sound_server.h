@@ -22,6 +22,8 @@ public:
     bool started() const { return started_; }
     // NAME=value lines that point a client (and SDL's pulseaudio driver) at this server.
     const std::vector<std::string>& clientEnvironment() const { return clientEnvironment_; }
+    // Sets clientEnvironment() in this process's own environment, for a client in it.
+    void pointThisProcessAtIt() const;
     // The times a client's stream ran dry so far, by the server's own log.
     int underrunsLogged() const;
     // The playback streams clients have opened so far, by the log; the server's own

@@ -115,10 +115,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "audio-timing: PulseAudio did not start\n");
         return 1;
     }
-    for (const std::string& entry : server.clientEnvironment()) {
-        const std::size_t equals = entry.find('=');
-        setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-    }
+    server.pointThisProcessAtIt();
     std::vector<std::int16_t> stream;
 
     LiveTiming timing;

@@ -87,6 +87,26 @@ function expectPlacedAsCaptured(state, tones) {
   assert.equal(state.lateChanges, 0, 'changes came after their samples were rendered');
 }
 
+// The capture tool's run with these options against the page's ended run (named for its
+// files): the same exit code at the same time, the same last screen, the same tones, each
+// placed as the tool lists it. Returns what the page's speaker placed.
+async function expectEndedAsCaptured(page, state, name, exitCode, options) {
+  const tonesPath = join(scratch.dir, `${name}.tones`);
+  const lastLine = capture([...options, '--tones', tonesPath]);
+  const [, toolExitCode, endMs] = /^exit (\d+) at (\d+)$/.exec(lastLine);
+  assert.equal(state.exitCode, exitCode);
+  assert.equal(toolExitCode, String(exitCode));
+  assert.equal(state.endMs, Number(endMs));
+  const tones = readTones(tonesPath);
+  assert.deepEqual(state.tones, tones);
+  const endPng = join(scratch.dir, `${name}-end.png`);
+  capture([...options, '--png-at', `${endMs}:${endPng}`]);
+  await expectCanvasIs(page, endPng, 'the end');
+  const placed = await allPlaced(page);
+  expectPlacedAsCaptured(placed, tones);
+  return placed;
+}
+
 describe('the page', () => {
   test('opens on the start screen, and neither sounds nor runs before a key', async () => {
     const page = await openPage({ time: TIME_OF_DAY });
@@ -146,21 +166,10 @@ describe('the page', () => {
     const state = await ended(page);
     assert.equal(state.origins.length, 2, 'the schedule did not start again after the stall');
 
-    const tonesPath = join(scratch.dir, 'key.tones');
-    const lastLine = capture(['--time-of-day', TIME_OF_DAY, '--picture', '2', '--key-at',
-      String(keyMs), '--tones', tonesPath]);
-    const [, exitCode, endMs] = /^exit (\d+) at (\d+)$/.exec(lastLine);
-    assert.equal(state.exitCode, 0);
-    assert.equal(exitCode, '0');
-    assert.equal(state.endMs, Number(endMs));
+    await expectEndedAsCaptured(page, state, 'key', 0,
+      ['--time-of-day', TIME_OF_DAY, '--picture', '2', '--key-at', String(keyMs)]);
     // At most a tune step to finish, then the curtain's 25 steps of 20 ms.
     assert.ok(state.endMs - keyMs >= 500 && state.endMs - keyMs <= 580);
-    const tones = readTones(tonesPath);
-    assert.deepEqual(state.tones, tones);
-    capture(['--time-of-day', TIME_OF_DAY, '--picture', '2', '--key-at', String(keyMs),
-      '--png-at', `${endMs}:${join(scratch.dir, 'key-end.png')}`]);
-    await expectCanvasIs(page, join(scratch.dir, 'key-end.png'), 'the end');
-    expectPlacedAsCaptured(await allPlaced(page), tones);
     assert.match(await page.$eval('#status', (e) => e.textContent), /exit code 0\b/);
     assert.equal(await page.$eval('#again', (e) => e.hidden), false);
     assert.deepEqual(page.errors, []);
@@ -178,21 +187,9 @@ describe('the page', () => {
     await release(page);
     const state = await ended(page);
 
-    const tonesPath = join(scratch.dir, 'break.tones');
-    const lastLine = capture(['--time-of-day', TIME_OF_DAY, '--break-at', String(breakMs),
-      '--tones', tonesPath]);
-    const [, exitCode, endMs] = /^exit (\d+) at (\d+)$/.exec(lastLine);
-    assert.equal(state.exitCode, 255);
-    assert.equal(exitCode, '255');
-    assert.equal(state.endMs, Number(endMs));
-    capture(['--time-of-day', TIME_OF_DAY, '--break-at', String(breakMs), '--png-at',
-      `${endMs}:${join(scratch.dir, 'break-end.png')}`]);
-    await expectCanvasIs(page, join(scratch.dir, 'break-end.png'), 'the end');
-    const tones = readTones(tonesPath);
-    assert.deepEqual(state.tones, tones);
-    const placed = await allPlaced(page);
+    const placed = await expectEndedAsCaptured(page, state, 'break', 255,
+      ['--time-of-day', TIME_OF_DAY, '--break-at', String(breakMs)]);
     assert.equal(placed.sampleRate, 48_000);
-    expectPlacedAsCaptured(placed, tones);
     assert.match(await page.$eval('#status', (e) => e.textContent), /exit code 255\b/);
     // Played again: a fresh run, whose speaker places its changes again.
     await page.click('#again');

@@ -47,10 +47,7 @@ const std::vector<Route>& routes() {
 struct SpeakerOnPulseAudio : testing::TestWithParam<Route> {
     void SetUp() override {
         ASSERT_TRUE(server.started()) << "PulseAudio did not start";
-        for (const std::string& entry : server.clientEnvironment()) {
-            const std::size_t equals = entry.find('=');
-            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-        }
+        server.pointThisProcessAtIt();
     }
 
     SoundServer server;
