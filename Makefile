@@ -142,7 +142,7 @@ bench-web: web
 # The core's own tests compiled to wasm under node, the core's runs under node beside the
 # native capture tool's, and the page in headless Chromium.
 test-web: web
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target intro-capture
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target iron-vanguards-capture
 	ctest --test-dir $(WEB_DIR) --output-on-failure -j $(JOBS)
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	INTRO_CAPTURE=$(NATIVE_CAPTURE) INTRO_WASM_RUN=$(abspath $(WEB_DIR))/tests/web/core-run.js \

@@ -7,7 +7,7 @@ option(INTRO_DEBIAN_PACKAGE "Install the Debian package's copyright and changelo
 set(CMAKE_INSTALL_DOCDIR share/doc/${INTRO_PROGRAM} CACHE PATH "Documentation")
 include(GNUInstallDirs)
 
-install(TARGETS intro intro-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS iron-vanguards iron-vanguards-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The window front end and the ways to a sound device, which the program loads from there
 # (src/app).
 install(TARGETS intro_window_module intro_pulse_module intro_alsa_module

@@ -2,9 +2,9 @@
 #include "measure/first_pass_schedule.h"
 
 #include "console/program_exit.h"
-#include "driver/run_intro.h"
-#include "driver/screen_routines.h"
 #include "hosts/headless/headless_host.h"
+#include "screen/screen_routines.h"
+#include "show/run_intro.h"
 
 #include <stdexcept>
 #include <string>

@@ -9,13 +9,13 @@
 //   server through libpulse, as the program plays it, or with --alsa through ALSA's
 //   default output, which the server takes over.
 #include "console/program_exit.h"
-#include "driver/run_intro.h"
 #include "hosts/alsa_audio/alsa_stream.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/pulse_audio/pulse_stream.h"
 #include "hosts/speaker/live_speaker.h"
 #include "measure/pcm_stream.h"
 #include "measure/sound_server.h"
+#include "show/run_intro.h"
 #include "sound/sound_format.h"
 #include "sound/speaker_renderer.h"
 

@@ -3,8 +3,8 @@
 
 #include "build_info.h"
 #include "hosts/speaker/sound_module.h"
-#include "opening/presents_box_and_title_wave.h"
 #include "program_module.h"
+#include "title/game_title.h"
 
 #include <array>
 #include <string>

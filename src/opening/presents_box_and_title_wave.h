@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "title/game_title.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -19,7 +21,6 @@ inline constexpr std::string_view PRESENTS_WORD = "presents:";
 static_assert(PRESENTS_WORD.size() == 9);
 
 // Fills the inside width of the frame exactly.
-inline constexpr std::string_view GAME_TITLE = "Iron Vanguards";
 static_assert(GAME_TITLE.size() == 14);
 
 // The wave's colour cycle white, light red, red, light grey, as each colour's successor.

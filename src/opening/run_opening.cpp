@@ -2,9 +2,9 @@
 #include "opening/run_opening.h"
 
 #include "console/text_console.h"
-#include "driver/screen_routines.h"
 #include "opening/edge_wipe_and_spiral.h"
 #include "opening/presents_box_and_title_wave.h"
+#include "screen/screen_routines.h"
 
 namespace {
 

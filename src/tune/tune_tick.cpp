@@ -2,7 +2,7 @@
 #include "tune/tune_tick.h"
 
 #include "console/text_console.h"
-#include "driver/screen_routines.h"
+#include "screen/screen_routines.h"
 #include "tune/trills.h"
 #include "tune/tune_tables.h"
 

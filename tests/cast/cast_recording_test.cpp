@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "cast/cast_recording.h"
-#include "driver/run_intro.h"
 #include "hosts/terminal/terminal_shows.h"
 #include "measure/first_pass_schedule.h"
 #include "measure/shown_screens.h"
+#include "show/run_intro.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

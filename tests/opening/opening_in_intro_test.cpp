@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/program_exit.h"
 #include "console/screen_memory.h"
-#include "driver/run_intro.h"
 #include "hosts/headless/headless_host.h"
+#include "show/run_intro.h"
 
 #include <algorithm>
 #include <array>

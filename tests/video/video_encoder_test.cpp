@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "driver/run_intro.h"
 #include "measure/audio_analysis.h"
 #include "measure/shown_screens.h"
+#include "show/run_intro.h"
 #include "sound/sound_format.h"
 #include "sound/speaker_renderer.h"
 #include "video/decoded_video.h"

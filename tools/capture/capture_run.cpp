@@ -2,8 +2,8 @@
 #include "capture_run.h"
 
 #include "console/program_exit.h"
-#include "driver/run_intro.h"
 #include "hosts/headless/headless_host.h"
+#include "show/run_intro.h"
 
 #include <algorithm>
 #include <limits>

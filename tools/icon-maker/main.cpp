@@ -2,10 +2,10 @@
 // Makes the desktop icon from the intro's own picture: icon-maker SIZE FILE writes a
 // SIZE x SIZE PNG of the main show with picture two, as the renderer draws it.
 #include "console/user_error.h"
-#include "driver/run_intro.h"
 #include "hosts/headless/headless_host.h"
 #include "icon_image.h"
 #include "render/png_writer.h"
+#include "show/run_intro.h"
 
 #include <charconv>
 #include <fstream>

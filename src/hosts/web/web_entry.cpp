@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What the page's script calls in the intro's module.
 #include "console/program_exit.h"
-#include "driver/run_intro.h"
 #include "hosts/web/page_speaker.h"
 #include "hosts/web/start_screen.h"
 #include "hosts/web/web_host.h"
 #include "hosts/web/web_layout.h"
 #include "hosts/web/web_page.h"
 #include "render/screen_image.h"
+#include "show/run_intro.h"
 
 #include <emscripten/emscripten.h>
 #include <optional>

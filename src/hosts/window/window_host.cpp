@@ -8,8 +8,8 @@
 #include "hosts/window/window_drivers.h"
 #include "hosts/window/window_layout.h"
 #include "hosts/window/x11_connection.h"
-#include "opening/presents_box_and_title_wave.h"
 #include "render/screen_image.h"
+#include "title/game_title.h"
 
 #include <algorithm>
 #include <cstdlib>

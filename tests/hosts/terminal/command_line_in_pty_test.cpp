@@ -2,10 +2,10 @@
 // The built intro's options in a pseudo-terminal, against what the environment would choose.
 // The sound device is SDL's disk driver, which creates its file when the device is opened.
 #include "console/cp437.h"
-#include "driver/screen_routines.h"
 #include "measure/first_pass_schedule.h"
 #include "measure/sound_server.h"
 #include "pty_session.h"
+#include "screen/screen_routines.h"
 
 #include <gtest/gtest.h>
 #include <string>

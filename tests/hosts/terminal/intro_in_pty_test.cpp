@@ -2,8 +2,8 @@
 // The built intro in a real pseudo-terminal: what a terminal shows of it, and every way
 // out of it. These run in real time. Most act once the opening's presents box is up, a
 // second in; the two that watch the main show wait through the opening, some 8 s.
-#include "driver/screen_routines.h"
 #include "pty_session.h"
+#include "screen/screen_routines.h"
 
 #include <csignal>
 #include <cstring>

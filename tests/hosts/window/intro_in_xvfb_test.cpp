@@ -3,9 +3,9 @@
 // and its ways out.
 #include "measure/first_pass_schedule.h"
 #include "measure/sound_server.h"
-#include "opening/presents_box_and_title_wave.h"
 #include "render/screen_image.h"
 #include "sound/sound_test_support.h"
+#include "title/game_title.h"
 #include "virtual_display.h"
 
 #include <chrono>

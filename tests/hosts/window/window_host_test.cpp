@@ -3,9 +3,9 @@
 // keep to the schedule, and the window shows each screen the console hands it.
 #include "hosts/common/monotonic_clock.h"
 #include "hosts/window/window_host.h"
-#include "opening/presents_box_and_title_wave.h"
 #include "render/screen_image.h"
 #include "support/screen_text.h"
+#include "title/game_title.h"
 #include "virtual_display.h"
 
 #include <chrono>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/text_console.h"
-#include "driver/screen_routines.h"
 #include "hosts/headless/headless_host.h"
 #include "measure/shown_screens.h"
+#include "screen/screen_routines.h"
 #include "support/screen_text.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "driver/screen_routines.h"
+#include "screen/screen_routines.h"
 
 #include "console/screen_memory.h"
 #include "console/text_console.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/text_console.h"
-#include "driver/scroll_message.h"
 #include "hosts/headless/headless_host.h"
 #include "measure/shown_screens.h"
+#include "show/scroll_message.h"
 #include "support/screen_text.h"
 
 #include <gtest/gtest.h>

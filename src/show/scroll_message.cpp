@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "driver/scroll_message.h"
+#include "show/scroll_message.h"
 
 #include "console/text_console.h"
-#include "driver/screen_routines.h"
+#include "screen/screen_routines.h"
 #include "tune/tune_tick.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/program_exit.h"
-#include "driver/run_intro.h"
 #include "hosts/headless/headless_host.h"
 #include "measure/first_pass_schedule.h"
 #include "measure/shown_screens.h"
+#include "show/run_intro.h"
 #include "support/screen_text.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/program_exit.h"
-#include "driver/run_intro.h"
 #include "hosts/headless/headless_host.h"
 #include "pictures/built_in_pictures.h"
 #include "pictures/uncrunch.h"
+#include "show/run_intro.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "driver/run_intro.h"
+#include "show/run_intro.h"
 
 #include "console/text_console.h"
-#include "driver/screen_routines.h"
-#include "driver/scroll_message.h"
 #include "opening/run_opening.h"
 #include "pictures/built_in_pictures.h"
 #include "pictures/show_picture.h"
+#include "screen/screen_routines.h"
+#include "show/scroll_message.h"
 
 void runIntro(ConsoleHost& host, std::optional<int> picture) {
     TextConsole console(host);
