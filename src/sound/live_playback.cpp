@@ -26,7 +26,7 @@ void LivePlayback::render(std::span<std::int16_t> out, std::int64_t nowNs,
             // stream's clock then costs nothing.
             originNs_ = origin->steadyNs;
             setReference(nowNs, blockSample);
-        } else if (const auto* tone = std::get_if<ScheduledTone>(&event)) {
+        } else if (const auto* tone = std::get_if<ToneChange>(&event)) {
             schedule(*tone);
         } else if (!stopped_) {
             stop(std::get<SoundStop>(event));
@@ -108,12 +108,12 @@ void LivePlayback::stop(const SoundStop& soundStop) {
     stopped_ = true;
 }
 
-void LivePlayback::schedule(const ScheduledTone& tone) {
+void LivePlayback::schedule(const ToneChange& tone) {
     const std::optional<std::int64_t> zero = scheduleZeroSample();
     if (!zero || stopped_) {
         return;
     }
-    const std::int64_t sample = *zero + sampleAtMs(tone.scheduleMs, sampleRateHz_);
+    const std::int64_t sample = *zero + sampleAtMs(tone.atMs, sampleRateHz_);
     const std::int64_t leadSamples = sample - renderer_.firstOpenSample();
     timing_.leastLeadSamples = std::min(timing_.leastLeadSamples, leadSamples);
     if (leadSamples < 0) {

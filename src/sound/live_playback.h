@@ -3,6 +3,7 @@
 
 #include "sound/sound_format.h"
 #include "sound/speaker_renderer.h"
+#include "sound/tone_change.h"
 
 #include <array>
 #include <cstdint>
@@ -16,17 +17,12 @@
 struct ScheduleOrigin {
     std::int64_t steadyNs;
 };
-// The speaker from scheduleMs on: pitchHz, or silence for 0.
-struct ScheduledTone {
-    std::int64_t scheduleMs;
-    std::uint16_t pitchHz;
-};
 // Silence from the first sample still open, once the changes due by steady time steadyNs
 // have sounded; changes handed over early for later are dropped, and nothing comes after.
 struct SoundStop {
     std::int64_t steadyNs;
 };
-using SpeakerEvent = std::variant<ScheduleOrigin, ScheduledTone, SoundStop>;
+using SpeakerEvent = std::variant<ScheduleOrigin, ToneChange, SoundStop>;
 
 struct LiveTiming {
     // Changes that came after their sample had been rendered: they sounded late.
@@ -72,7 +68,7 @@ public:
 private:
     void measureClock(std::int64_t nowNs, std::int64_t blockSample);
     void setReference(std::int64_t nowNs, std::int64_t blockSample);
-    void schedule(const ScheduledTone& tone);
+    void schedule(const ToneChange& tone);
     void stop(const SoundStop& soundStop);
 
     int sampleRateHz_;

@@ -9,7 +9,8 @@
 #include <vector>
 
 // A speaker change at a sample of the stream: a tone of pitchHz from that sample on, or
-// silence for 0.
+// silence for 0. Apart from ToneChange because a sample is finer than a schedule
+// millisecond: the renderer places changes where the live speaker's clock put them.
 struct SampleToneChange {
     std::int64_t sample;
     std::uint16_t pitchHz;

@@ -3,7 +3,7 @@
 
 #include "console/screen_state.h"
 #include "console/user_error.h"
-#include "hosts/headless/headless_host.h"
+#include "sound/tone_change.h"
 #include "video/video_format.h"
 
 #include <cstdint>

@@ -79,7 +79,7 @@ TEST(LivePlayback, TonesSoundAtTheirScheduleTimesPlusTheLatencyWhateverTheBlocks
     const std::vector<TimedTone> tones = {{81, 5}, {109, 5}, {0, 20}, {550, 4}, {7589, 4}};
     const std::vector<SampleToneChange> changes = changesOf(tones, 10);
     for (const SampleToneChange& change : changes) {
-        callback.send(ScheduledTone{change.sample / SAMPLES_PER_MS, change.pitchHz});
+        callback.send(ToneChange{change.sample / SAMPLES_PER_MS, change.pitchHz});
     }
     callback.renderBlocks(20);
 
@@ -100,8 +100,8 @@ TEST(LivePlayback, TonesSoundAtTheirSamplesAtTheStreamsOwnRate) {
     Callback callback(1.0, RATE_HZ);
     callback.renderBlocks(3);
     callback.send(ScheduleOrigin{callback.nowNs()});
-    const std::vector<ScheduledTone> tones = {{0, 81}, {5, 109}, {11, 0}, {37, 550}, {41, 0}};
-    for (const ScheduledTone& tone : tones) {
+    const std::vector<ToneChange> tones = {{0, 81}, {5, 109}, {11, 0}, {37, 550}, {41, 0}};
+    for (const ToneChange& tone : tones) {
         callback.send(tone);
     }
     callback.renderBlocks(20);
@@ -109,8 +109,8 @@ TEST(LivePlayback, TonesSoundAtTheirSamplesAtTheStreamsOwnRate) {
     const std::int64_t zero = 3 * BLOCK + 1764;
     EXPECT_EQ(callback.playback.scheduleZeroSample(), zero);
     SpeakerRenderer renderer(RATE_HZ);
-    for (const ScheduledTone& tone : tones) {
-        renderer.change({zero + sampleAtMs(tone.scheduleMs, RATE_HZ), tone.pitchHz});
+    for (const ToneChange& tone : tones) {
+        renderer.change({zero + sampleAtMs(tone.atMs, RATE_HZ), tone.pitchHz});
     }
     std::vector<float> expected(callback.stream.size());
     renderer.render(expected);
@@ -122,15 +122,15 @@ TEST(LivePlayback, TonesSoundAtTheirSamplesAtTheStreamsOwnRate) {
 TEST(LivePlayback, NewOriginPlacesTheFollowingTonesFromItAndTakesTheStreamsClockAfresh) {
     Callback callback;
     callback.send(ScheduleOrigin{callback.nowNs()});
-    callback.send(ScheduledTone{0, 100});
+    callback.send(ToneChange{0, 100});
     callback.renderBlocks(10);
     // The process stood still for two seconds; the host starts its schedule again from the
     // present at 100 ms, and the stream's clock was stopped too.
     callback.stallFor(2000 * NS_PER_MS);
     const std::int64_t stallEndNs = callback.nowNs();
     callback.send(ScheduleOrigin{stallEndNs - 100 * NS_PER_MS});
-    callback.send(ScheduledTone{100, 200});
-    callback.send(ScheduledTone{110, 0});
+    callback.send(ToneChange{100, 200});
+    callback.send(ToneChange{110, 0});
     callback.renderBlocks(10);
 
     const std::int64_t zero = 10 * BLOCK + LATENCY - sampleAtMs(100);
@@ -147,8 +147,8 @@ TEST(LivePlayback, LateToneSoundsAtTheFirstSampleStillOpenAndIsCounted) {
     callback.send(ScheduleOrigin{callback.nowNs()});
     callback.renderBlocks(10);
     // Schedule time 0 was rendered long ago.
-    callback.send(ScheduledTone{0, 300});
-    callback.send(ScheduledTone{200, 0});
+    callback.send(ToneChange{0, 300});
+    callback.send(ToneChange{200, 0});
     callback.renderBlocks(20);
 
     const std::int64_t open = 10 * BLOCK + SquareWaveSynth::DELAY_SAMPLES;
@@ -180,7 +180,7 @@ TEST(LivePlayback, StreamClockDriftingFromTheSteadyClockIsRealigned) {
             while (originNs + nextMs * NS_PER_MS <= callback.nowNs()) {
                 const bool sounding = nextMs % 100 == 0;
                 callback.send(
-                    ScheduledTone{nextMs, static_cast<std::uint16_t>(sounding ? 200 : 0)});
+                    ToneChange{nextMs, static_cast<std::uint16_t>(sounding ? 200 : 0)});
                 nextMs += 50;
             }
             callback.renderBlocks(1);
@@ -208,10 +208,10 @@ TEST(LivePlayback, StreamClockDriftingFromTheSteadyClockIsRealigned) {
 TEST(LivePlayback, StopSilencesAtOnceAndForGood) {
     Callback callback;
     callback.send(ScheduleOrigin{callback.nowNs()});
-    callback.send(ScheduledTone{0, 440});
+    callback.send(ToneChange{0, 440});
     callback.renderBlocks(10);
     callback.send(SoundStop{callback.nowNs()});
-    callback.send(ScheduledTone{1000, 440});
+    callback.send(ToneChange{1000, 440});
     callback.renderBlocks(200);
 
     const std::int64_t open = 10 * BLOCK + SquareWaveSynth::DELAY_SAMPLES;
@@ -226,9 +226,9 @@ TEST(LivePlayback, StopDropsTheChangesHandedOverForLaterThanItsTime) {
     Callback callback;
     const std::int64_t originNs = callback.nowNs();
     callback.send(ScheduleOrigin{originNs});
-    callback.send(ScheduledTone{0, 440});
-    callback.send(ScheduledTone{20, 550});
-    callback.send(ScheduledTone{300, 660});
+    callback.send(ToneChange{0, 440});
+    callback.send(ToneChange{20, 550});
+    callback.send(ToneChange{300, 660});
     callback.renderBlocks(10);
     callback.send(SoundStop{originNs + 150 * NS_PER_MS});
     callback.renderBlocks(60);
@@ -242,7 +242,7 @@ TEST(LivePlayback, StopDropsTheChangesHandedOverForLaterThanItsTime) {
 
 TEST(LivePlayback, TonesBeforeAnyOriginAreDropped) {
     Callback callback;
-    callback.send(ScheduledTone{0, 440});
+    callback.send(ToneChange{0, 440});
     callback.renderBlocks(10);
     EXPECT_EQ(callback.stream, std::vector<std::int16_t>(10 * BLOCK, 0));
     EXPECT_FALSE(callback.playback.scheduleZeroSample());

@@ -2,19 +2,12 @@
 #pragma once
 
 #include "console/console_host.h"
+#include "sound/tone_change.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
-
-// One speaker change: a tone of pitchHz from atMs on, or silence for 0.
-struct ToneChange {
-    std::int64_t atMs;
-    std::uint16_t pitchHz;
-
-    friend bool operator==(const ToneChange&, const ToneChange&) = default;
-};
 
 // Thrown when the run reaches the time it was told to stop at.
 struct RunStopped {

@@ -106,7 +106,7 @@ void LiveSpeaker::setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) {
     } else {
         silentSinceNs_.reset();
     }
-    send(ScheduledTone{scheduleMs, pitchHz});
+    send(ToneChange{scheduleMs, pitchHz});
 }
 
 void LiveSpeaker::awaitStream() const {

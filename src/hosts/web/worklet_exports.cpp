@@ -42,7 +42,7 @@ EMSCRIPTEN_KEEPALIVE void speaker_origin(Speaker* speaker, double originMs) {
 
 EMSCRIPTEN_KEEPALIVE void speaker_tone(Speaker* speaker, double scheduleMs, int pitchHz) {
     speaker->speaker.post(
-        ScheduledTone{std::llround(scheduleMs), static_cast<std::uint16_t>(pitchHz)});
+        ToneChange{std::llround(scheduleMs), static_cast<std::uint16_t>(pitchHz)});
 }
 
 EMSCRIPTEN_KEEPALIVE void speaker_stop(Speaker* speaker) {
@@ -59,10 +59,10 @@ EMSCRIPTEN_KEEPALIVE const float* speaker_render(Speaker* speaker, int frames, d
 // The tones placed since the last call: their count, and their numbers at *numbers.
 EMSCRIPTEN_KEEPALIVE int speaker_take_placed(Speaker* speaker, const double** numbers) {
     speaker->placed.clear();
-    for (const PlacedTone& tone : speaker->speaker.takePlaced()) {
-        speaker->placed.insert(speaker->placed.end(), {static_cast<double>(tone.scheduleMs),
-                                                       static_cast<double>(tone.pitchHz),
-                                                       static_cast<double>(tone.sample)});
+    for (const PlacedTone& placed : speaker->speaker.takePlaced()) {
+        speaker->placed.insert(speaker->placed.end(), {static_cast<double>(placed.tone.atMs),
+                                                       static_cast<double>(placed.tone.pitchHz),
+                                                       static_cast<double>(placed.sample)});
     }
     *numbers = speaker->placed.data();
     return static_cast<int>(speaker->placed.size() / 3);

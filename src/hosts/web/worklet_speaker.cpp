@@ -20,9 +20,9 @@ void WorkletSpeaker::render(std::span<float> out, std::int64_t nowNs) {
         playback_.render(pcm_, nowNs, std::span(events_).subspan(from, count));
         if (const std::optional<std::int64_t> zero = playback_.scheduleZeroSample()) {
             for (auto event = groupStart; event != groupEnd; ++event) {
-                if (const auto* tone = std::get_if<ScheduledTone>(&*event)) {
-                    const std::int64_t sample = *zero + sampleAtMs(tone->scheduleMs, sampleRateHz_);
-                    placed_.push_back({tone->scheduleMs, tone->pitchHz, sample});
+                if (const auto* tone = std::get_if<ToneChange>(&*event)) {
+                    const std::int64_t sample = *zero + sampleAtMs(tone->atMs, sampleRateHz_);
+                    placed_.push_back({*tone, sample});
                 }
             }
         }

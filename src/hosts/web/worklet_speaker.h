@@ -8,10 +8,10 @@
 #include <span>
 #include <vector>
 
-// Where a tone change went in the stream: the stream sample of schedule time scheduleMs.
+// Where a tone change went in the stream: the change as the page posted it, and the stream
+// sample its schedule time fell on, which the page's tests compare with the capture tool's.
 struct PlacedTone {
-    std::int64_t scheduleMs;
-    std::uint16_t pitchHz;
+    ToneChange tone;
     std::int64_t sample;
 
     friend bool operator==(const PlacedTone&, const PlacedTone&) = default;

@@ -21,17 +21,17 @@ TEST(WorkletSpeaker, EachToneIsPlacedFromTheOriginItCameAfter) {
     std::vector<float> block(BLOCK);
     speaker.render(block, START_NS);
     speaker.post(ScheduleOrigin{START_NS});
-    speaker.post(ScheduledTone{0, 440});
-    speaker.post(ScheduledTone{10, 0});
+    speaker.post(ToneChange{0, 440});
+    speaker.post(ToneChange{10, 0});
     speaker.post(ScheduleOrigin{START_NS + 500'000'000});
-    speaker.post(ScheduledTone{20, 440});
+    speaker.post(ToneChange{20, 440});
     const std::int64_t blockNs = BLOCK * 1'000'000'000 / RATE_HZ;
     speaker.render(block, START_NS + blockNs);
 
     const std::int64_t firstZero = LATENCY_SAMPLES;
     const std::int64_t secondZero = LATENCY_SAMPLES + RATE_HZ / 2;
     const std::vector<PlacedTone> expected = {
-        {0, 440, firstZero}, {10, 0, firstZero + 441}, {20, 440, secondZero + 882}};
+        {{0, 440}, firstZero}, {{10, 0}, firstZero + 441}, {{20, 440}, secondZero + 882}};
     EXPECT_EQ(speaker.takePlaced(), expected);
     EXPECT_EQ(speaker.scheduleZeroSample(), secondZero);
     EXPECT_TRUE(speaker.takePlaced().empty());
