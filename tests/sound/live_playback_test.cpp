@@ -179,8 +179,7 @@ TEST(LivePlayback, StreamClockDriftingFromTheSteadyClockIsRealigned) {
         while (nextMs < SECONDS * 1000) {
             while (originNs + nextMs * NS_PER_MS <= callback.nowNs()) {
                 const bool sounding = nextMs % 100 == 0;
-                callback.send(
-                    ToneChange{nextMs, static_cast<std::uint16_t>(sounding ? 200 : 0)});
+                callback.send(ToneChange{nextMs, static_cast<std::uint16_t>(sounding ? 200 : 0)});
                 nextMs += 50;
             }
             callback.renderBlocks(1);
