@@ -21,10 +21,3 @@ struct ScreenState {
 
     friend bool operator==(const ScreenState&, const ScreenState&) = default;
 };
-
-// Whether a viewer could tell the two apart: the same cells, and the same cursor where it
-// shows. TextAttr is not seen, nor where a hidden cursor stands.
-constexpr bool looksTheSame(const ScreenState& a, const ScreenState& b) {
-    return a.cells == b.cells && a.cursorHidden == b.cursorHidden &&
-           (a.cursorHidden || (a.cursorColumn == b.cursorColumn && a.cursorRow == b.cursorRow));
-}

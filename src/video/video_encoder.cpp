@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "video/video_encoder.h"
 
+#include "console/changed_cells.h"
 #include "render/screen_image.h"
 #include "sound/sound_format.h"
 #include "sound/speaker_renderer.h"

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "cast/cast_recording.h"
+#include "console/changed_cells.h"
 #include "hosts/terminal/terminal_shows.h"
 #include "measure/first_pass_schedule.h"
 #include "measure/shown_screens.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/common/real_time_host.h"
 
+#include "console/changed_cells.h"
 #include "console/startup_screen.h"
 #include "hosts/common/local_time.h"
 #include "hosts/common/monotonic_clock.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/terminal/frame_writer.h"
 
+#include "console/changed_cells.h"
 #include "console/cp437.h"
 
 #include <algorithm>
@@ -93,12 +94,11 @@ std::string FrameWriter::update(const ScreenState& frame, TerminalSize size) {
     }
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
         for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-            const std::size_t offset = cellOffset(column, row);
-            const std::uint8_t character = frame.cells[offset];
-            const std::uint8_t attribute = frame.cells[offset + 1];
-            if (!redraw && cells_[offset] == character && cells_[offset + 1] == attribute) {
+            if (!redraw && !cellChanged(cells_, frame.cells, column, row)) {
                 continue;
             }
+            const std::uint8_t character = frame.characterAt(column, row);
+            const std::uint8_t attribute = frame.attributeAt(column, row);
             beginCells(out);
             const Position position{origin_.column + column - 1, origin_.row + row - 1};
             moveTo(out, position);

@@ -34,7 +34,7 @@ EMSCRIPTEN_KEEPALIVE void intro_draw_start_screen() {
 
 // The picture's place in an area of the page: x, y, width and height in device pixels.
 EMSCRIPTEN_KEEPALIVE void intro_layout(int areaWidthPx, int areaHeightPx, int* viewport) {
-    const Viewport fit = fitWholeRows(areaWidthPx, areaHeightPx);
+    const PixelRect fit = fitWholeRows(areaWidthPx, areaHeightPx);
     viewport[0] = fit.xPx;
     viewport[1] = fit.yPx;
     viewport[2] = fit.widthPx;

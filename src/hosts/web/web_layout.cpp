@@ -11,8 +11,8 @@ constexpr int LEAST_FILL_PERCENT = 80;
 
 } // namespace
 
-Viewport fitWholeRows(int areaWidthPx, int areaHeightPx) {
-    const Viewport free = fitFourByThree(areaWidthPx, areaHeightPx);
+PixelRect fitWholeRows(int areaWidthPx, int areaHeightPx) {
+    const PixelRect free = fitFourByThree(areaWidthPx, areaHeightPx);
     const int rowScale = free.heightPx / SCREEN_HEIGHT_PX;
     const int heightPx = rowScale * SCREEN_HEIGHT_PX;
     if (rowScale == 0 || heightPx * 100 < free.heightPx * LEAST_FILL_PERCENT) {

@@ -8,4 +8,4 @@
 // rows where that still fills most of the area, so that every scan line is as thick as
 // the next. The columns cannot all be alike: 4:3 stretches 720 columns to 1.35 times the
 // rows' scale.
-Viewport fitWholeRows(int areaWidthPx, int areaHeightPx);
+PixelRect fitWholeRows(int areaWidthPx, int areaHeightPx);

@@ -2,6 +2,7 @@
 #include "hosts/window/scaled_screen.h"
 
 #include "console/attribute.h"
+#include "console/changed_cells.h"
 #include "render/screen_image.h"
 
 #include <algorithm>
@@ -23,16 +24,6 @@ std::vector<int> pictureUnder(int spanPx, int pictureSpanPx, int cellPx,
             std::lower_bound(picture.begin(), picture.end(), firstPicturePx) - picture.begin());
     }
     return picture;
-}
-
-bool cursorOn(const ScreenState& screen, int column, int row) {
-    return !screen.cursorHidden && screen.cursorColumn == column && screen.cursorRow == row;
-}
-
-bool looksTheSameAt(const ScreenState& a, const ScreenState& b, int column, int row) {
-    return a.characterAt(column, row) == b.characterAt(column, row) &&
-           a.attributeAt(column, row) == b.attributeAt(column, row) &&
-           cursorOn(a, column, row) == cursorOn(b, column, row);
 }
 
 } // namespace
@@ -59,23 +50,21 @@ void ScaledScreen::drawOn(const WindowPixels& target) {
 
 std::vector<PixelRect> ScaledScreen::draw(const ScreenState& screen) {
     std::vector<PixelRect> changed;
-    for (int row = 1; row <= SCREEN_ROWS; ++row) {
-        int runStart = 0; // the first column of a run of changed cells; 0 outside one
-        for (int column = 1; column <= SCREEN_COLUMNS + 1; ++column) {
-            const bool differs = column <= SCREEN_COLUMNS &&
-                                 (!drawn_ || !looksTheSameAt(*drawn_, screen, column, row));
-            if (differs) {
-                drawCell(screen, column, row);
-                runStart = runStart == 0 ? column : runStart;
-            } else if (runStart != 0) {
-                const int left = cellLeftPx_[static_cast<std::size_t>(runStart - 1)];
-                const int right = cellLeftPx_[static_cast<std::size_t>(column - 1)];
-                const int top = cellTopPx_[static_cast<std::size_t>(row - 1)];
-                const int bottom = cellTopPx_[static_cast<std::size_t>(row)];
-                changed.push_back(
-                    {viewport_.xPx + left, viewport_.yPx + top, right - left, bottom - top});
-                runStart = 0;
-            }
+    const auto drawRun = [&](int row, int firstColumn, int lastColumn) {
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            drawCell(screen, column, row);
+        }
+        const int left = cellLeftPx_[static_cast<std::size_t>(firstColumn - 1)];
+        const int right = cellLeftPx_[static_cast<std::size_t>(lastColumn)];
+        const int top = cellTopPx_[static_cast<std::size_t>(row - 1)];
+        const int bottom = cellTopPx_[static_cast<std::size_t>(row)];
+        changed.push_back({viewport_.xPx + left, viewport_.yPx + top, right - left, bottom - top});
+    };
+    if (drawn_) {
+        forEachChangedRun(*drawn_, screen, drawRun);
+    } else {
+        for (int row = 1; row <= SCREEN_ROWS; ++row) {
+            drawRun(row, 1, SCREEN_COLUMNS);
         }
     }
     drawn_ = screen;
@@ -89,7 +78,7 @@ void ScaledScreen::drawCell(const ScreenState& screen, int column, int row) {
         target_.palette[static_cast<std::size_t>(foregroundOf(attribute))];
     const std::uint32_t background =
         target_.palette[static_cast<std::size_t>(backgroundOf(attribute))];
-    const bool cursorHere = cursorOn(screen, column, row);
+    const bool cursorHere = cursorShowsOn(screen, column, row);
     const int cellLeftPicturePx = (column - 1) * CELL_WIDTH_PX;
     const int cellTopPicturePx = (row - 1) * CELL_HEIGHT_PX;
     const int left = cellLeftPx_[static_cast<std::size_t>(column - 1)];

@@ -10,16 +10,6 @@
 #include <optional>
 #include <vector>
 
-// A rectangle of a window's pixels.
-struct PixelRect {
-    int xPx;
-    int yPx;
-    int widthPx;
-    int heightPx;
-
-    friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
-
 // The window's pixels to draw in: 32 bits each, rows pitchPx pixels apart, and the 16 VGA
 // colours and black as such pixels.
 struct WindowPixels {
@@ -49,7 +39,7 @@ private:
     void drawCell(const ScreenState& screen, int column, int row);
 
     WindowPixels target_;
-    Viewport viewport_{0, 0, 0, 0};
+    PixelRect viewport_{0, 0, 0, 0};
     // For each pixel of the viewport's width and height, the picture's pixel under it.
     std::vector<int> pictureXPx_;
     std::vector<int> pictureYPx_;

@@ -14,7 +14,7 @@ constexpr int DISPLAY_MARGIN_PX = 96;
 
 } // namespace
 
-Viewport fitFourByThree(int windowWidthPx, int windowHeightPx) {
+PixelRect fitFourByThree(int windowWidthPx, int windowHeightPx) {
     int widthPx = windowWidthPx;
     int heightPx = widthPx * ASPECT_HEIGHT / ASPECT_WIDTH;
     if (heightPx > windowHeightPx) {

@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-// Where the picture goes inside the window: the largest 4:3 rectangle that fits, centred,
-// as a VGA monitor stretched its 720 x 400 text mode over a 4:3 tube.
-struct Viewport {
+// A rectangle of a window's or a page's pixels.
+struct PixelRect {
     int xPx;
     int yPx;
     int widthPx;
     int heightPx;
 
-    friend bool operator==(const Viewport&, const Viewport&) = default;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
-Viewport fitFourByThree(int windowWidthPx, int windowHeightPx);
+// Where the picture goes inside the window: the largest 4:3 rectangle that fits, centred,
+// as a VGA monitor stretched its 720 x 400 text mode over a 4:3 tube.
+PixelRect fitFourByThree(int windowWidthPx, int windowHeightPx);
 
 // The window's first size: twice 640 x 480 where the display has room for it, else the
 // largest 4:3 size that leaves a margin for the desktop's panels and the title bar.

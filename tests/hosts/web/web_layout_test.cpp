@@ -7,7 +7,7 @@ TEST(WebLayout, WholeRowsWhereTheyFillMostOfTheAreaElseTheFreeFit) {
     const struct {
         int widthPx;
         int heightPx;
-        Viewport expected;
+        PixelRect expected;
     } cases[] = {
         // 800 rows, twice the image's, in an area that would take 853 freely.
         {1100, 853, {16, 26, 1067, 800}},

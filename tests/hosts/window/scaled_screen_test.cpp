@@ -52,7 +52,7 @@ TEST(ScaledScreen, EachWindowPixelIsThePicturesPixelUnderItsCentre) {
         ScaledScreen scaled;
         scaled.drawOn(window.target);
         scaled.draw(screen);
-        const Viewport viewport = fitFourByThree(widthPx, heightPx);
+        const PixelRect viewport = fitFourByThree(widthPx, heightPx);
         for (int yPx = 0; yPx < heightPx; ++yPx) {
             for (int xPx = 0; xPx < widthPx; ++xPx) {
                 const int inX = xPx - viewport.xPx;

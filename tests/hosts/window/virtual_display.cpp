@@ -55,7 +55,7 @@ bool VirtualDisplay::windowShows(WindowId window, const RgbImage& expected) cons
     if (image == nullptr) {
         return false;
     }
-    const Viewport viewport = fitFourByThree(attributes.width, attributes.height);
+    const PixelRect viewport = fitFourByThree(attributes.width, attributes.height);
     bool same = true;
     for (int yPx = 0; yPx < SCREEN_HEIGHT_PX && same; ++yPx) {
         if (yPx / CELL_HEIGHT_PX + 1 == 24) {

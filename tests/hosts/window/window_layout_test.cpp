@@ -6,7 +6,7 @@
 TEST(WindowLayout, ThePictureIsTheLargestCentredFourByThreeRectangle) {
     const struct {
         int widthPx, heightPx;
-        Viewport expected;
+        PixelRect expected;
     } cases[] = {
         {1280, 960, {0, 0, 1280, 960}}, {1920, 1080, {240, 0, 1440, 1080}},
         {800, 900, {0, 150, 800, 600}}, {1000, 1000, {0, 125, 1000, 750}},
