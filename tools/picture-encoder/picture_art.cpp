@@ -87,14 +87,31 @@ std::uint8_t parseAttribute(const Line& line, const std::string& text) {
     return static_cast<std::uint8_t>(value);
 }
 
-} // namespace
+using Legend = std::map<char, std::uint8_t>;
 
-PictureArt parsePictureArt(std::string_view text) {
-    const std::vector<Line> lines = splitLines(text);
-    std::map<char, std::uint8_t> legend;
+void addColour(const Line& line, std::istringstream& words, Legend& legend) {
+    std::string letter;
+    std::string attribute;
+    words >> letter >> attribute;
+    if (letter.size() != 1 || letter[0] == REPEAT_COLOUR || letter[0] == ' ') {
+        throw ArtError(line.number, "a colour's name is one character other than '.'");
+    }
+    if (!legend.emplace(letter[0], parseAttribute(line, attribute)).second) {
+        throw ArtError(line.number, "the colour '" + letter + "' is named twice");
+    }
+}
+
+// The legend, and the index of the first line of each grid.
+struct ArtSections {
+    Legend legend;
+    std::size_t charactersAt = 0;
+    std::size_t coloursAt = 0;
+};
+
+ArtSections findSections(const std::vector<Line>& lines) {
+    ArtSections sections;
     std::optional<std::size_t> charactersAt;
     std::optional<std::size_t> coloursAt;
-
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const Line& line = lines[index];
         if (line.text.empty() || line.text[0] == '#') {
@@ -104,15 +121,7 @@ PictureArt parsePictureArt(std::string_view text) {
         std::string keyword;
         words >> keyword;
         if (keyword == "colour") {
-            std::string letter;
-            std::string attribute;
-            words >> letter >> attribute;
-            if (letter.size() != 1 || letter[0] == REPEAT_COLOUR || letter[0] == ' ') {
-                throw ArtError(line.number, "a colour's name is one character other than '.'");
-            }
-            if (!legend.emplace(letter[0], parseAttribute(line, attribute)).second) {
-                throw ArtError(line.number, "the colour '" + letter + "' is named twice");
-            }
+            addColour(line, words, sections.legend);
         } else if (keyword == "characters" || keyword == "colours") {
             (keyword == "characters" ? charactersAt : coloursAt) = index + 1;
             if (index + ART_ROW_COUNT >= lines.size()) {
@@ -127,32 +136,49 @@ PictureArt parsePictureArt(std::string_view text) {
     if (!charactersAt || !coloursAt) {
         throw ArtError(static_cast<int>(lines.size()), "the file needs both grids");
     }
+    sections.charactersAt = *charactersAt;
+    sections.coloursAt = *coloursAt;
+    return sections;
+}
 
+// One row's cells; previous is the colour of the cell written before, carried from row to
+// row.
+ArtRow decodeRow(const Line& characterLine, const Line& colourLine, const Legend& legend,
+                 std::uint8_t& previous) {
+    std::vector<std::uint8_t> characters = decodeCharacters(characterLine);
+    const std::string& colours = colourLine.text;
+    if (colours.size() > static_cast<std::size_t>(SCREEN_COLUMNS)) {
+        throw ArtError(colourLine.number, "a row holds at most 80 cells");
+    }
+    if (characters.size() > colours.size()) {
+        throw ArtError(characterLine.number, "more characters than its colour line has cells");
+    }
+    characters.resize(colours.size(), ' ');
+    ArtRow row;
+    for (std::size_t column = 0; column < colours.size(); ++column) {
+        if (colours[column] != REPEAT_COLOUR) {
+            const auto entry = legend.find(colours[column]);
+            if (entry == legend.end()) {
+                throw ArtError(colourLine.number,
+                               std::string("the colour '") + colours[column] + "' is not named");
+            }
+            previous = entry->second;
+        }
+        row.push_back({characters[column], previous});
+    }
+    return row;
+}
+
+} // namespace
+
+PictureArt parsePictureArt(std::string_view text) {
+    const std::vector<Line> lines = splitLines(text);
+    const ArtSections sections = findSections(lines);
     PictureArt art;
     std::uint8_t previous = ART_COLOUR_BEFORE_FIRST;
-    for (int row = 0; row < ART_ROW_COUNT; ++row) {
-        const Line& characterLine = lines[*charactersAt + static_cast<std::size_t>(row)];
-        const Line& colourLine = lines[*coloursAt + static_cast<std::size_t>(row)];
-        std::vector<std::uint8_t> characters = decodeCharacters(characterLine);
-        const std::string& colours = colourLine.text;
-        if (colours.size() > static_cast<std::size_t>(SCREEN_COLUMNS)) {
-            throw ArtError(colourLine.number, "a row holds at most 80 cells");
-        }
-        if (characters.size() > colours.size()) {
-            throw ArtError(characterLine.number, "more characters than its colour line has cells");
-        }
-        characters.resize(colours.size(), ' ');
-        for (std::size_t column = 0; column < colours.size(); ++column) {
-            if (colours[column] != REPEAT_COLOUR) {
-                const auto entry = legend.find(colours[column]);
-                if (entry == legend.end()) {
-                    throw ArtError(colourLine.number, std::string("the colour '") +
-                                                          colours[column] + "' is not named");
-                }
-                previous = entry->second;
-            }
-            art[static_cast<std::size_t>(row)].push_back({characters[column], previous});
-        }
+    for (std::size_t row = 0; row < art.size(); ++row) {
+        art[row] = decodeRow(lines[sections.charactersAt + row], lines[sections.coloursAt + row],
+                             sections.legend, previous);
     }
     return art;
 }
