@@ -2,6 +2,7 @@
 #include "cast/cast_recording.h"
 
 #include "console/vga_palette.h"
+#include "hosts/terminal/terminal_modes.h"
 
 #include <array>
 #include <cstdio>
@@ -72,10 +73,9 @@ std::string CastRecording::screenFrom(std::int64_t fromMs, const ScreenState& sc
     if (output.empty()) {
         return {};
     }
-    lastEventMs_ = fromMs;
     return event(fromMs, output);
 }
 
-std::string CastRecording::end(std::int64_t endMs) const {
-    return endMs > lastEventMs_ ? event(endMs, "") : std::string();
+std::string CastRecording::end(std::int64_t endMs) {
+    return event(endMs, std::string(DRAWING_RESET_SEQUENCE));
 }

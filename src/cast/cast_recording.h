@@ -20,11 +20,11 @@ public:
     // The event line that brings the terminal to the screen shown from fromMs on (times
     // in order); empty when the terminal would show no change.
     std::string screenFrom(std::int64_t fromMs, const ScreenState& screen);
-    // An empty event at the run's end, so that the recording lasts as long as the run (and
-    // its sound); empty when the last screen came at endMs.
-    std::string end(std::int64_t endMs) const;
+    // The event at the run's end: the recording lasts as long as the run (and its sound),
+    // and leaves the player's terminal with its cursor and colours as the terminal front
+    // end leaves a terminal.
+    static std::string end(std::int64_t endMs);
 
 private:
     FrameWriter writer_;
-    std::int64_t lastEventMs_ = -1;
 };

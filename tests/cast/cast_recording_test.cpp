@@ -114,7 +114,7 @@ TEST(CastRecording, ReplayedOnATerminalShowsEachScreenAtItsTime) {
         }
         EXPECT_EQ(line.empty(), changes.back() != &screen) << "at " << screen.atMs << " ms";
     }
-    cast += recording.end(endMs);
+    cast += CastRecording::end(endMs);
 
     std::istringstream lines(cast);
     std::string line;
@@ -128,7 +128,6 @@ TEST(CastRecording, ReplayedOnATerminalShowsEachScreenAtItsTime) {
         terminal.feed(event.data);
         if (index == changes.size()) {
             EXPECT_EQ(event.atSeconds, static_cast<double>(endMs) / 1000);
-            EXPECT_EQ(event.data, "");
             ++index;
             continue;
         }
@@ -142,6 +141,33 @@ TEST(CastRecording, ReplayedOnATerminalShowsEachScreenAtItsTime) {
         }
         ++index;
     }
-    // One event for each screen, and one at the end unless the last screen came then.
-    EXPECT_EQ(index, changes.size() + (changes.back()->atMs < endMs ? 1 : 0));
+    // One event for each screen, and one at the end.
+    EXPECT_EQ(index, changes.size() + 1);
+}
+
+// Played in a terminal, the recording gives the terminal back as the terminal front end
+// does when it leaves: the cursor shown, and what comes after in the terminal's own colours.
+TEST(CastRecording, EndsWithTheCursorShownAndTheTerminalsOwnColours) {
+    std::int64_t endMs = 0;
+    CastRecording recording;
+    std::string events;
+    // Into the scroller, whose blue on light grey is the last colour written.
+    for (const ShownScreen& screen : settledScreens(firstScrollerFrameMs() + 400, endMs)) {
+        events += recording.screenFrom(screen.atMs, screen);
+    }
+    events += CastRecording::end(endMs);
+
+    EmulatedTerminal played(SCREEN_COLUMNS, SCREEN_ROWS);
+    std::istringstream lines(events);
+    for (std::string line; std::getline(lines, line);) {
+        played.feed(parseEvent(line).data);
+    }
+    EXPECT_TRUE(played.cursorVisible());
+    EmulatedTerminal fresh(SCREEN_COLUMNS, SCREEN_ROWS);
+    for (EmulatedTerminal* terminal : {&played, &fresh}) {
+        terminal->feed("\x1b[1;1Hx");
+    }
+    EXPECT_EQ(played.foregroundAt(0, 0), fresh.foregroundAt(0, 0));
+    EXPECT_EQ(played.backgroundAt(0, 0), fresh.backgroundAt(0, 0));
+    EXPECT_EQ(played.blinkAt(0, 0), fresh.blinkAt(0, 0));
 }

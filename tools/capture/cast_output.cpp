@@ -18,7 +18,7 @@ void CastOutput::onScreen(const ScreenState& screen, std::int64_t fromMs, std::i
 }
 
 void CastOutput::finish(std::int64_t endMs) {
-    pending_ += recording_.end(endMs);
+    pending_ += CastRecording::end(endMs);
     file_.write(pending_);
     pending_.clear();
 }

@@ -11,11 +11,10 @@ namespace {
 
 // The alternate screen, with the cursor saved and the screen cleared on the way in.
 constexpr std::string_view ENTER_SEQUENCE = "\x1b[?1049h";
-// Ends any update the terminal might be holding back, then the terminal's own colours,
-// the cursor shown and the primary screen back with the cursor where it was. The
-// alternate screen is cleared first: tmux, after a resize, carries what is left on it
-// over into the primary screen's lines.
-constexpr std::string_view LEAVE_SEQUENCE = "\x1b[?2026l\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
+// After DRAWING_RESET_SEQUENCE: the primary screen back with the cursor where it was. The
+// alternate screen is cleared first: tmux, after a resize, carries what is left on it over
+// into the primary screen's lines.
+constexpr std::string_view LEAVE_ALTERNATE_SCREEN = "\x1b[2J\x1b[?1049l";
 
 // What a signal handler needs to put the terminal back; a handler can reach nothing but
 // static storage, and only one TerminalModes holds the terminal at a time.
@@ -39,7 +38,9 @@ termios intoIntroMode(termios modes) {
 // Ignored results: this is the way out, often from a signal handler, and a terminal that
 // refuses either step has gone; there is no one left to tell.
 void putBack(int descriptor, const termios& saved) noexcept {
-    static_cast<void>(writeWhole(descriptor, LEAVE_SEQUENCE.data(), LEAVE_SEQUENCE.size()));
+    static_cast<void>(
+        writeWhole(descriptor, DRAWING_RESET_SEQUENCE.data(), DRAWING_RESET_SEQUENCE.size()) &&
+        writeWhole(descriptor, LEAVE_ALTERNATE_SCREEN.data(), LEAVE_ALTERNATE_SCREEN.size()));
     static_cast<void>(tcsetattr(descriptor, TCSANOW, &saved));
 }
 

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <string_view>
 #include <termios.h>
+
+// What drawing the intro changes in any terminal, put back: an update the terminal might be
+// holding back ended, the terminal's own colours, the cursor shown. Leaving the intro's mode
+// starts with it, and a recording of the show ends with it.
+inline constexpr std::string_view DRAWING_RESET_SEQUENCE = "\x1b[?2026l\x1b[0m\x1b[?25h";
 
 // Puts the terminal into the mode the intro needs and back exactly as it found it. The
 // intro's mode: keys one at a time, unechoed, with Ctrl-C, Ctrl-Z, Ctrl-S and Enter as

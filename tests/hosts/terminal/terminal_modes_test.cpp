@@ -16,7 +16,7 @@
 namespace {
 
 const std::string ENTERED = "\x1b[?1049h";
-const std::string PUT_BACK = "\x1b[?2026l\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
+const std::string PUT_BACK = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[2J\x1b[?1049l";
 
 struct Pty {
     int master = -1;
