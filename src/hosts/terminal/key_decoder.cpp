@@ -25,6 +25,13 @@ TerminalKey extended(std::uint8_t scanCode) {
     return ConsoleKey::extended(scanCode);
 }
 
+// Bytes that are no UTF-8 character (Latin-1 from a terminal set up otherwise, say) were
+// still a key pressed, one whose character the console cannot have: it comes as the PC's
+// key for the character 0, Ctrl-@, which never reaches anything as a character.
+TerminalKey undecodable() {
+    return extended(scan_code::CTRL_AT);
+}
+
 // The key of a final letter after CSI or SS3, shared by both forms; 0 for none.
 std::uint8_t letterKey(char final) {
     switch (final) {
@@ -150,7 +157,8 @@ void KeyDecoder::flush(std::vector<TerminalKey>& keys) {
             keys.push_back(character(key_character::ESCAPE));
             held_.erase(0, 1);
         } else {
-            held_.clear(); // an unfinished UTF-8 character
+            keys.push_back(undecodable()); // a UTF-8 character cut short
+            held_.clear();
         }
         decodeHeld(keys);
     }
@@ -251,9 +259,9 @@ bool KeyDecoder::decodeUtf8(std::vector<TerminalKey>& keys) {
     if (decoded.status == Utf8Character::Status::Incomplete) {
         return false;
     }
-    if (decoded.status == Utf8Character::Status::Complete) {
-        keys.push_back(character(cp437FromUnicode(decoded.character).value_or(UNKNOWN_CHARACTER)));
-    }
+    keys.push_back(decoded.status == Utf8Character::Status::Complete
+                       ? character(cp437FromUnicode(decoded.character).value_or(UNKNOWN_CHARACTER))
+                       : undecodable());
     held_.erase(0, decoded.length);
     return true;
 }

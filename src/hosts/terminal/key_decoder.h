@@ -22,9 +22,10 @@ using TerminalKey = std::variant<ConsoleKey, SuspendKey>;
 
 // Turns the bytes a terminal sends for keys into keys. An escape sequence is one key; keys
 // the console has no code for (and anything else a terminal might send in an escape
-// sequence) give nothing. A lone Escape cannot be told from the start of a sequence until
-// no more bytes follow, so the decoder holds it back until ESCAPE_WAIT_NS has passed
-// without another byte. Times are the caller's steady clock in nanoseconds.
+// sequence) give nothing. Bytes that are no UTF-8 character give a key that types none. A
+// lone Escape cannot be told from the start of a sequence until no more bytes follow, so
+// the decoder holds it back until ESCAPE_WAIT_NS has passed without another byte. Times
+// are the caller's steady clock in nanoseconds.
 class KeyDecoder {
 public:
     // A terminal sends a key's sequence in one piece; a person cannot type that fast.

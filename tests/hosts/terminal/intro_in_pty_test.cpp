@@ -147,6 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
     // sequence; then, like any key, it ends the intro at the scroller's first frame.
     testing::Values(WayOut{"LoneEscape", [](PtySession& s) { s.type("\x1b"); },
                            [](std::optional<int> status) { return exitedWith(status, 0); }},
+                    // A Latin-1 é, which a UTF-8 terminal cannot decode, is a key too.
+                    WayOut{"UndecodableByte", [](PtySession& s) { s.type("\xe9"); },
+                           [](std::optional<int> status) { return exitedWith(status, 0); }},
                     WayOut{"CtrlC", [](PtySession& s) { s.type("\x03"); },
                            [](std::optional<int> status) { return exitedWith(status, 255); }},
                     WayOut{"Sigint", [](PtySession& s) { s.signalProgram(SIGINT); },

@@ -26,6 +26,9 @@ TerminalKey ext(std::uint8_t scanCode) {
 const TerminalKey BREAK = ConsoleKey::ctrlBreak();
 const TerminalKey SUSPEND = SuspendKey{};
 const TerminalKey ESCAPE = ch(27);
+// Bytes that are no UTF-8 character: a key pressed, that types the character 0 as the PC
+// types it.
+const TerminalKey UNDECODABLE = ext(scan_code::CTRL_AT);
 
 std::span<const std::uint8_t> bytesOf(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -110,10 +113,12 @@ const Case CASES[] = {
     {"\x1b\x1b[A", {ESCAPE, ext(scan_code::UP)}},
     {"\x1bx", {ESCAPE, ch('x')}},
     {"\x1b[1\x03", {BREAK}},
-    {"\x80x", {ch('x')}},
-    {"\xe0\x80\x80x", {ch('x')}}, // overlong: no character
-    {"\xed\xa0\x80x", {ch('x')}}, // a surrogate
-    {"\xc3\x1b[A", {ext(scan_code::UP)}},
+    // Bytes that are no character are still a key each time the decoder gives up on them.
+    {"caf\xe9!", {ch('c'), ch('a'), ch('f'), UNDECODABLE, ch('!')}}, // Latin-1
+    {"\x80x", {UNDECODABLE, ch('x')}},
+    {"\xe0\x80\x80x", {UNDECODABLE, UNDECODABLE, UNDECODABLE, ch('x')}}, // overlong
+    {"\xed\xa0\x80x", {UNDECODABLE, UNDECODABLE, UNDECODABLE, ch('x')}}, // a surrogate
+    {"\xc3\x1b[A", {UNDECODABLE, ext(scan_code::UP)}},
     {"\x1b[" + std::string(40, '1') + "~a", {ch('a')}},
 };
 
@@ -135,11 +140,10 @@ TEST(KeyDecoder, LoneEscapeWaitsForFlush) {
         std::string bytes;
         std::vector<TerminalKey> keys;
     } cases[] = {
-        {"\x1b", {ESCAPE}},
-        {"\x1b[", {ESCAPE, ch('[')}},
-        {"\x1bO", {ESCAPE, ch('O')}},
-        {"\x1b[1;", {ESCAPE, ch('['), ch('1'), ch(';')}},
-        {"\xe2\x96", {}},
+        {"\x1b", {ESCAPE}},           {"\x1b[", {ESCAPE, ch('[')}},
+        {"\x1bO", {ESCAPE, ch('O')}}, {"\x1b[1;", {ESCAPE, ch('['), ch('1'), ch(';')}},
+        {"\xe2\x96", {UNDECODABLE}}, // cut short
+        {"\xe9", {UNDECODABLE}},     // Latin-1, or the start of a character
     };
     for (const auto& c : cases) {
         KeyDecoder decoder;
