@@ -17,7 +17,8 @@ scrolling along the bottom row to a looping speaker tune, until a key is
 pressed. It draws the PC's 80 x 25 colour text screen in a window that
 looks like the VGA text mode, or in a terminal, with the speaker's sound.
 A headless capture tool writes what the intro shows and sounds as screen
-dumps, PNG images and WAV files.")
+dumps, PNG images, tone lists and WAV files, as a video with its sound (MP4,
+WebM, lossless Matroska or GIF) and as an asciicast terminal recording.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -32,6 +32,11 @@ case "$(field Depends)" in
 *libsdl2*) ;;
 *) fail "Depends without SDL2: $(field Depends)" ;;
 esac
+# The description names each kind of file the capture tool writes.
+description=$(field Description | tr -s ' \n' '  ')
+for output in "screen dumps" "PNG" "WAV" "video" "terminal recording"; do
+    echo "$description" | grep -qiF "$output" || fail "the description does not name $output"
+done
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in ./usr/games/$program ./usr/games/$program-capture \
