@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Set-up, build and tests. `make test` and `make run` install what the build needs first.
+# Set-up, build and tests. `make run` installs what building and running the programs needs
+# first; `make build` and `make test` add what the tests need.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 THREAD_SANITIZE_DIR ?= build-tsan
@@ -13,18 +14,23 @@ else
 WERROR := OFF
 endif
 
-.PHONY: all deps configure build test sanitize format format-check clean
+.PHONY: all deps run-deps configure build test sanitize format format-check clean
 
 all: build
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh test
+
+run-deps:
+	@scripts/install-deps.sh run
 
 # Run every time with the flags of this call: it is quick, and nothing builds again unless
 # the flags changed.
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	-DINTRO_WERROR=$(WERROR)
+
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DINTRO_WERROR=$(WERROR) $(CMAKE_FLAGS)
+	$(CONFIGURE) -DINTRO_BUILD_TESTS=ON -DINTRO_BUILD_BENCH=ON $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -47,8 +53,13 @@ package: deps
 		"$(abspath $(BUILD_DIR))" $(JOBS)
 
 # The intro as it chooses its front end, or with options: make run ARGS=--terminal
+# A build tree made here leaves out the tests and the benchmarks, whose tools run-deps
+# does not install; a tree that has them keeps them.
 ARGS ?=
-run: build
+RUN_TREE = $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DINTRO_BUILD_TESTS=OFF -DINTRO_BUILD_BENCH=OFF)
+run: run-deps
+	$(CONFIGURE) $(RUN_TREE) $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	$(BUILD_DIR)/src/app/iron-vanguards $(ARGS)
 
 # The terminal front end in a pseudo-terminal, then the window front end on an Xvfb of its

@@ -1,32 +1,50 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Installs the Debian packages the build and the tests need, when any is missing; with
-# "web", those the web page's build and tests need instead (a large set, kept apart).
+# Installs the Debian packages of a group that are missing. Usage: install-deps.sh [GROUP]
+#   run    what building and running the programs needs (make run)
+#   test   that, and what the tests, the benchmarks and the package need (the default;
+#          make build, make test)
+#   web    what the web page's build and tests need (a large set, kept apart)
 set -eu
 
-packages="cmake ninja-build g++ clang clang-format clang-tidy libclang-rt-14-dev libgtest-dev pkg-config"
+# The compiler and the build.
+run_packages="cmake ninja-build g++ pkg-config"
 # The screen renderer: PNG output, and the console font its glyph table is made from.
-packages="$packages libpng-dev zlib1g-dev console-data"
+run_packages="$run_packages libpng-dev zlib1g-dev console-data"
 # Live sound straight to a PulseAudio server, or through ALSA's library; the window front
-# end through SDL2.
-packages="$packages libpulse-dev libasound2-dev libsdl2-dev"
-# The live sound's tests play to a PulseAudio server of their own (through ALSA's pulse
-# plugin too) and record it.
-packages="$packages pulseaudio pulseaudio-utils libasound2-plugins"
+# end through SDL2, with Xlib for its window.
+run_packages="$run_packages libpulse-dev libasound2-dev libsdl2-dev libx11-dev"
 # The terminal database, for whether a terminal has colour.
-packages="$packages libncurses-dev"
-# The terminal front end's tests check its output on libvterm.
-packages="$packages libvterm-dev"
-# The window front end's tests: a virtual X display, keys sent to it, and Xlib to look.
-packages="$packages xvfb xdotool libx11-dev"
+run_packages="$run_packages libncurses-dev"
 # The video export: FFmpeg's libraries, with the encoders of x264, libvpx and Opus that
 # Debian builds them with.
-packages="$packages libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev"
-# The manual pages, the desktop entry's check, and the Debian package: its build flags,
-# shlibdeps (which needs file), lintian; man and col to read the pages back.
-packages="$packages scdoc desktop-file-utils dpkg-dev file lintian man-db bsdextrautils"
+run_packages="$run_packages libavformat-dev libavcodec-dev libswscale-dev libswresample-dev"
+run_packages="$run_packages libavutil-dev"
+# The manual pages.
+run_packages="$run_packages scdoc"
 
-if [ "${1:-}" = "web" ]; then
+# GoogleTest; clang for the fuzzers and the sanitizers' runtimes, with its formatter and
+# linter.
+test_packages="libgtest-dev clang clang-format clang-tidy libclang-rt-14-dev"
+# The live sound's tests play to a PulseAudio server of their own (through ALSA's pulse
+# plugin too) and record it.
+test_packages="$test_packages pulseaudio pulseaudio-utils libasound2-plugins"
+# The terminal front end's tests check its output on libvterm.
+test_packages="$test_packages libvterm-dev"
+# The window front end's tests: a virtual X display, and keys sent to it.
+test_packages="$test_packages xvfb xdotool"
+# The desktop entry's check, and the Debian package: its build flags, shlibdeps (which
+# needs file), lintian; man and col to read the pages back.
+test_packages="$test_packages desktop-file-utils dpkg-dev file lintian man-db bsdextrautils"
+
+case "${1:-test}" in
+run)
+    packages=$run_packages
+    ;;
+test)
+    packages="$run_packages $test_packages"
+    ;;
+web)
     # Emscripten, terser for the page's scripts, Chromium for the page's tests,
     # GoogleTest's sources for the core's tests compiled to wasm, and node with npm where
     # the machine has none of its own.
@@ -34,7 +52,12 @@ if [ "${1:-}" = "web" ]; then
     if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
         packages="$packages nodejs npm"
     fi
-fi
+    ;;
+*)
+    echo "usage: install-deps.sh [run|test|web]" >&2
+    exit 2
+    ;;
+esac
 
 missing=""
 for package in $packages; do
@@ -53,6 +76,7 @@ else
     echo "install-deps: need root or sudo to install:$missing" >&2
     exit 1
 fi
+
 $sudo apt-get update -qq
 # shellcheck disable=SC2086
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
