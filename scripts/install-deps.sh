@@ -5,6 +5,8 @@
 #   test   that, and what the tests, the benchmarks and the package need (the default;
 #          make build, make test)
 #   web    what the web page's build and tests need (a large set, kept apart)
+# Another apt or dpkg holding its lock (an upgrade beside it, a second build's set-up) is
+# waited for, and what an earlier dpkg left half-configured is finished first.
 set -eu
 
 # The compiler and the build.
@@ -77,6 +79,37 @@ else
     exit 1
 fi
 
-$sudo apt-get update -qq
+# How long another apt or dpkg may hold its lock, and how often to look again.
+LOCK_WAIT_SECONDS=900
+LOCK_POLL_SECONDS=5
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+
+# Runs a command as root, again while it fails only because another apt or dpkg holds a
+# lock, until LOCK_WAIT_SECONDS have passed; its messages come once it is done. apt-get
+# waits for dpkg's lock itself when told to (DPkg::Lock::Timeout), but neither apt-get
+# update, for the package lists' lock, nor dpkg does.
+as_root_when_unlocked() {
+    waited=0
+    while ! $sudo env DEBIAN_FRONTEND=noninteractive "$@" 2>"$errors"; do
+        if ! grep -qE "Could not get lock|Unable to lock|is locked|lock was locked" "$errors" ||
+            [ "$waited" -ge "$LOCK_WAIT_SECONDS" ]; then
+            cat "$errors" >&2
+            return 1
+        fi
+        if [ "$waited" -eq 0 ]; then
+            echo "install-deps: waiting for another apt or dpkg to finish" >&2
+        fi
+        sleep "$LOCK_POLL_SECONDS"
+        waited=$((waited + LOCK_POLL_SECONDS))
+    done
+    cat "$errors" >&2
+}
+
+# An interrupted dpkg leaves packages half-configured, and apt-get then refuses to install
+# until this has been run; with nothing left to do it does nothing.
+as_root_when_unlocked dpkg --configure -a
+as_root_when_unlocked apt-get update -qq
 # shellcheck disable=SC2086
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+as_root_when_unlocked apt-get -o DPkg::Lock::Timeout="$LOCK_WAIT_SECONDS" install -y -qq \
+    --no-install-recommends $missing

@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
 # scripts/install-deps.sh against stand-ins for apt-get, dpkg, dpkg-query, id and sleep
-# that log what they are asked and play the system's part: packages that are missing.
+# that log what they are asked and play the system's part: packages that are missing, and
+# another apt or dpkg that holds its lock for a number of tries.
 # Usage: check_install_deps.sh SOURCE_DIR
 set -eu
 
@@ -65,11 +66,39 @@ run() { # missing, locked apt-get update tries, locked dpkg tries, group...
     errors=$(cat "$work/errors")
 }
 installed() { echo "$log" | grep '^apt-get .*install' || true; }
+count() { echo "$log" | grep -c "$1" || true; }
 
 # Nothing missing: apt and dpkg are left alone.
 run "" 0 0 test
 [ "$code" -eq 0 ] || fail "nothing missing: exit $code: $errors"
 [ -z "$log" ] || fail "nothing missing, yet it ran: $log"
+
+# The lists locked for two tries and dpkg for one: it waits them out, finishes what an
+# earlier dpkg left half-done, then installs, waiting for dpkg's lock there through apt.
+run "cmake" 2 1 run
+[ "$code" -eq 0 ] || fail "locks: exit $code: $errors"
+[ "$(count '^apt-get .*update')" -eq 3 ] || fail "apt-get update was not tried again: $log"
+[ "$(count '^dpkg --configure -a')" -eq 2 ] || fail "dpkg --configure -a not tried again: $log"
+[ "$(count '^sleep')" -eq 3 ] || fail "it did not wait between tries: $log"
+echo "$log" | grep -n . | grep -A99 'dpkg --configure -a' | grep -q 'apt-get .*install' ||
+    fail "dpkg --configure -a did not come before the install: $log"
+installed | grep -q -- "-o DPkg::Lock::Timeout=[1-9]" ||
+    fail "the install does not wait for dpkg's lock: $(installed)"
+echo "$errors" | grep -q "waiting" || fail "it did not say it was waiting: $errors"
+
+# A lock that is never let go of: it gives up after its wait, with apt's message.
+run "cmake" 100000 0 run
+[ "$code" -ne 0 ] || fail "a lock held for ever: exit 0"
+echo "$errors" | grep -q "Could not get lock" || fail "a lock held for ever: $errors"
+[ "$(count '^sleep')" -ge 10 ] || fail "a lock held for ever: gave up after $(count '^sleep')"
+
+# Any other failure is not waited on.
+broken=cmake
+run "cmake" 0 0 run
+broken=""
+[ "$code" -ne 0 ] || fail "a failed install: exit 0"
+[ "$(count '^sleep')" -eq 0 ] || fail "a failed install was tried again: $log"
+echo "$errors" | grep -q "Unable to locate package" || fail "a failed install: $errors"
 
 # What each group installs, with every package missing.
 test_tools="libgtest-dev clang clang-tidy clang-format lintian xvfb xdotool pulseaudio libvterm-dev"
