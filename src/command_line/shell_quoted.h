@@ -10,4 +10,4 @@
 // is shown can then reach the terminal as a control: "\e]0;x\a" comes out as
 // $'\033'']0;x'$'\a'. A text with a single quote and nothing a shell reads inside double
 // quotes goes in those instead: "it's".
-std::string quoted(std::string_view text);
+std::string shellQuoted(std::string_view text);

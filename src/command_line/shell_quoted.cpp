@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "command_line/quoted.h"
+#include "command_line/shell_quoted.h"
 
 #include <algorithm>
 #include <array>
@@ -56,7 +56,7 @@ bool fitsDoubleQuotes(std::string_view text) {
 
 } // namespace
 
-std::string quoted(std::string_view text) {
+std::string shellQuoted(std::string_view text) {
     if (fitsDoubleQuotes(text)) {
         return "\"" + std::string(text) + "\"";
     }

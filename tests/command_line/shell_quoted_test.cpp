@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Outside text as the messages quote it: what it looks like, that a shell reads it back as
 // it was, and that no byte of a control gets through.
-#include "command_line/quoted.h"
+#include "command_line/shell_quoted.h"
 #include "support/program_process.h"
 
 #include <algorithm>
@@ -22,7 +22,7 @@ void PrintTo(const Quoting& quoting, std::ostream* out) {
 class QuotedText : public testing::TestWithParam<Quoting> {};
 
 TEST_P(QuotedText, IsShownSoAndReadBackAsItWasByAShell) {
-    const std::string shown = quoted(GetParam().text);
+    const std::string shown = shellQuoted(GetParam().text);
     EXPECT_EQ(shown, GetParam().shown);
     EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](char c) {
         return c >= 0x20 && c < 0x7F;
