@@ -4,204 +4,85 @@
 #include "build_info.h"
 #include "exit_codes.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
 
-// What an option sets. Options of one setting exclude each other unless they agree.
-enum class Setting { Help, Version, FrontEnd, FullScreen, Mute, Colors, Picture };
-constexpr std::size_t SETTINGS = 7;
-static_assert(static_cast<std::size_t>(Setting::Picture) + 1 == SETTINGS);
+// What an option sets; --window and --terminal set one thing, and exclude each other.
+enum Setting : int { HELP, VERSION, FRONT_END, FULL_SCREEN, MUTE, COLORS, PICTURE };
 
-struct OptionEntry {
-    std::string_view longName; // after "--"
-    char shortName;            // after "-"; 0 for none
-    Setting setting;
-    // The value a flag gives its setting; empty for an option that takes a value.
-    std::string_view flagValue;
-    std::array<std::string_view, 4> values; // what a value may be, in --help's order
-};
-
-constexpr std::array<OptionEntry, 8> OPTIONS{{
-    {"help", 'h', Setting::Help, "yes", {}},
-    {"version", 'V', Setting::Version, "yes", {}},
-    {"window", 0, Setting::FrontEnd, "window", {}},
-    {"terminal", 0, Setting::FrontEnd, "terminal", {}},
-    {"fullscreen", 0, Setting::FullScreen, "yes", {}},
-    {"mute", 0, Setting::Mute, "yes", {}},
-    {"colors", 0, Setting::Colors, {}, {"auto", "truecolor", "256", "16"}},
-    {"picture", 0, Setting::Picture, {}, {"1", "2"}},
+constexpr std::array<OptionRule, 8> OPTIONS{{
+    {HELP, "help", 'h', OptionKind::Final, {}},
+    {VERSION, "version", 'V', OptionKind::Final, {}},
+    {FRONT_END, "window", 0, OptionKind::Flag, {}},
+    {FRONT_END, "terminal", 0, OptionKind::Flag, {}},
+    {FULL_SCREEN, "fullscreen", 0, OptionKind::Flag, {}},
+    {MUTE, "mute", 0, OptionKind::Flag, {}},
+    {COLORS, "colors", 0, OptionKind::Value, "auto, truecolor, 256 or 16"},
+    {PICTURE, "picture", 0, OptionKind::Value, "1 or 2"},
 }};
 static_assert(OPTIONS.size() == 8);
 
-// One option as the command line gave it.
-struct Given {
-    const OptionEntry* entry;
-    std::string_view value;
-    std::string spelling; // as the messages quote it: "-h", "--mute", "--colors=16"
+struct ColorsValue {
+    std::string_view name;
+    std::optional<ColorMode> mode; // none: what the environment vouches for
 };
 
-CommandLineError failure(const std::string& reason) {
-    // The constructor it inherits from std::runtime_error is explicit, which the check
-    // does not see through the using-declaration.
-    return CommandLineError(reason); // NOLINT(modernize-return-braced-init-list)
+constexpr std::array<ColorsValue, 4> COLORS_VALUES{{
+    {"auto", std::nullopt},
+    {"truecolor", ColorMode::TrueColor},
+    {"256", ColorMode::Palette256},
+    {"16", ColorMode::SixteenColors},
+}};
+
+bool takeColors(std::string_view value, IntroOptions& options) {
+    const auto* found =
+        std::find_if(COLORS_VALUES.begin(), COLORS_VALUES.end(),
+                     [value](const ColorsValue& colors) { return colors.name == value; });
+    if (found == COLORS_VALUES.end()) {
+        return false;
+    }
+    options.colors = found->mode;
+    return true;
 }
 
-std::string quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
-}
-
-// "auto, truecolor, 256 or 16"
-std::string valueList(const OptionEntry& entry) {
-    std::string list;
-    std::size_t count = 0;
-    while (count < entry.values.size() && !entry.values[count].empty()) {
-        ++count;
-    }
-    for (std::size_t index = 0; index < count; ++index) {
-        if (index > 0) {
-            list += index + 1 == count ? " or " : ", ";
-        }
-        list += entry.values[index];
-    }
-    return list;
-}
-
-const OptionEntry* findLong(std::string_view name) {
-    for (const OptionEntry& entry : OPTIONS) {
-        if (entry.longName == name) {
-            return &entry;
-        }
-    }
-    return nullptr;
-}
-
-const OptionEntry* findShort(char name) {
-    for (const OptionEntry& entry : OPTIONS) {
-        if (entry.shortName != 0 && entry.shortName == name) {
-            return &entry;
-        }
-    }
-    return nullptr;
-}
-
-Given checkedValue(const OptionEntry& entry, std::string_view value) {
-    const std::string spelling = "--" + std::string(entry.longName);
-    for (const std::string_view allowed : entry.values) {
-        if (!allowed.empty() && allowed == value) {
-            return {&entry, value, spelling + "=" + std::string(value)};
-        }
-    }
-    throw failure("option " + quoted(spelling) + " takes " + valueList(entry) + ", not " +
-                  quoted(value));
-}
-
-// Reads a long option at arguments[index], and its value, which may be the next argument.
-Given longOption(std::span<const std::string_view> arguments, std::size_t& index) {
-    const std::string_view argument = arguments[index].substr(2);
-    const std::size_t equals = argument.find('=');
-    const std::string_view name = argument.substr(0, equals);
-    const OptionEntry* entry = findLong(name);
-    if (entry == nullptr) {
-        throw failure("unknown option " + quoted("--" + std::string(name)));
-    }
-    const std::string spelling = "--" + std::string(entry->longName);
-    if (!entry->flagValue.empty()) {
-        if (equals != std::string_view::npos) {
-            throw failure("option " + quoted(spelling) + " takes no value");
-        }
-        return {entry, entry->flagValue, spelling};
-    }
-    if (equals != std::string_view::npos) {
-        return checkedValue(*entry, argument.substr(equals + 1));
-    }
-    if (index + 1 >= arguments.size()) {
-        throw failure("option " + quoted(spelling) + " needs a value: " + valueList(*entry));
-    }
-    return checkedValue(*entry, arguments[++index]);
-}
-
-// Takes one option's setting into the options; false for --help and --version, after
-// which nothing more is read.
-bool apply(const Given& given, std::array<std::optional<Given>, SETTINGS>& taken,
-           IntroOptions& options) {
-    std::optional<Given>& earlier = taken[static_cast<std::size_t>(given.entry->setting)];
-    if (earlier && earlier->value != given.value) {
-        throw failure(quoted(earlier->spelling) + " and " + quoted(given.spelling) +
-                      " cannot both be given");
-    }
-    earlier = given;
-    switch (given.entry->setting) {
-    case Setting::Help:
+bool take(const GivenOption& given, IntroOptions& options) {
+    switch (static_cast<Setting>(given.rule->setting)) {
+    case HELP:
         options.help = true;
-        return false;
-    case Setting::Version:
+        return true;
+    case VERSION:
         options.version = true;
-        return false;
-    case Setting::FrontEnd:
+        return true;
+    case FRONT_END:
         options.frontEnd = given.value == "window" ? FrontEnd::Window : FrontEnd::Terminal;
         return true;
-    case Setting::FullScreen:
+    case FULL_SCREEN:
         options.fullScreen = true;
         return true;
-    case Setting::Mute:
+    case MUTE:
         options.mute = true;
         return true;
-    case Setting::Colors:
-        if (given.value == "truecolor") {
-            options.colors = ColorMode::TrueColor;
-        } else if (given.value == "256") {
-            options.colors = ColorMode::Palette256;
-        } else if (given.value == "16") {
-            options.colors = ColorMode::SixteenColors;
-        } else {
-            options.colors.reset();
+    case COLORS:
+        return takeColors(given.value, options);
+    case PICTURE:
+        if (given.value != "1" && given.value != "2") {
+            return false;
         }
-        return true;
-    case Setting::Picture:
         options.picture = given.value == "1" ? 1 : 2;
         return true;
     }
-    return true;
+    return false;
 }
 
 } // namespace
 
 IntroOptions parseCommandLine(std::span<const std::string_view> arguments) {
     IntroOptions options;
-    std::array<std::optional<Given>, SETTINGS> taken;
-    for (std::size_t index = 0; index < arguments.size(); ++index) {
-        const std::string_view argument = arguments[index];
-        if (argument == "--") {
-            if (index + 1 < arguments.size()) {
-                throw failure("unexpected argument " + quoted(arguments[index + 1]));
-            }
-            break;
-        }
-        if (argument.starts_with("--")) {
-            if (!apply(longOption(arguments, index), taken, options)) {
-                return options;
-            }
-            continue;
-        }
-        if (argument.size() < 2 || argument[0] != '-') {
-            throw failure("unexpected argument " + quoted(argument));
-        }
-        for (const char name : argument.substr(1)) {
-            const OptionEntry* entry = findShort(name);
-            if (entry == nullptr) {
-                throw failure("unknown option " + quoted(std::string("-") + name));
-            }
-            if (!apply({entry, entry->flagValue, std::string("-") + name}, taken, options)) {
-                return options;
-            }
-        }
-    }
+    readCommandLine(OPTIONS, arguments,
+                    [&options](const GivenOption& given) { return take(given, options); });
     return options;
-}
-
-std::string tryHelpLine() {
-    return "Try '" + std::string(INTRO_PROGRAM) + " --help' for more information.";
 }
 
 std::string introHelp() {

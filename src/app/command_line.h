@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-#include "console/user_error.h"
+#include "command_line/option_grammar.h"
 #include "front_end.h"
 #include "hosts/terminal/color_sequences.h"
 
@@ -21,19 +21,10 @@ struct IntroOptions {
     std::optional<int> picture;      // 1 or 2; otherwise chosen at random
 };
 
-// A command line the intro cannot run; what() says why.
-struct CommandLineError : UserError {
-    using UserError::UserError;
-};
-
-// Reads the arguments after the program name, GNU style: "--colors=16" or "--colors 16",
-// "-h" and "-V" alone or bundled, "--" before operands (of which there are none to give).
+// Reads the arguments after the program name by the grammar of command_line/option_grammar.h.
 // --help and --version take effect where they stand: what follows them is not read.
 // Throws CommandLineError.
 IntroOptions parseCommandLine(std::span<const std::string_view> arguments);
-
-// The second line of every usage error.
-std::string tryHelpLine();
 
 // What --help prints.
 std::string introHelp();

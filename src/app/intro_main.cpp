@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "build_info.h"
 #include "command_line.h"
+#include "command_line/program_output.h"
 #include "console/program_exit.h"
 #include "console/user_error.h"
 #include "exit_codes.h"
@@ -12,24 +13,11 @@
 #include "sound_device.h"
 #include "window_module_loader.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace {
-
-// Standard C output rather than iostreams: those would set up their locales at start, a
-// good part of a terminal run's memory.
-void print(std::FILE* stream, std::string_view text) {
-    // Ignored: there is nowhere left to say that saying it failed.
-    static_cast<void>(std::fwrite(text.data(), 1, text.size(), stream));
-}
-
-// "PROGRAM: line", on standard error.
-void sayLine(std::string_view line) {
-    print(stderr, std::string(INTRO_PROGRAM) + ": " + std::string(line) + "\n");
-}
 
 struct NoFrontEnd : UserError {
     using UserError::UserError;
@@ -53,7 +41,7 @@ std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker, const IntroOptions
                 }
                 // Said before the terminal takes the screen: it is there again when the
                 // terminal is given back.
-                sayLine(error.what());
+                sayLine(INTRO_PROGRAM, error.what());
             }
         }
     }
@@ -74,17 +62,16 @@ int main(int argc, char** argv) {
         const std::vector<std::string_view> arguments(argv + 1, argv + argc);
         options = parseCommandLine(arguments);
     } catch (const CommandLineError& error) {
-        sayLine(error.what());
-        print(stderr, tryHelpLine() + "\n");
+        sayUsageError(INTRO_PROGRAM, error.what());
         return EXIT_USAGE;
     }
     if (options.help) {
-        print(stdout, introHelp());
+        printOut(introHelp());
         return 0;
     }
     if (options.version) {
-        print(stdout, std::string(INTRO_PROGRAM) + " " + std::string(INTRO_VERSION) + "\n");
-        print(stdout, LICENCE_NOTE);
+        printOut(std::string(INTRO_PROGRAM) + " " + std::string(INTRO_VERSION) + "\n");
+        printOut(LICENCE_NOTE);
         return 0;
     }
 
@@ -98,7 +85,7 @@ int main(int argc, char** argv) {
     try {
         host = openHost(speaker, options);
     } catch (const NoFrontEnd& error) {
-        sayLine(error.what());
+        sayLine(INTRO_PROGRAM, error.what());
         return EXIT_NO_FRONT_END;
     }
     int exitCode = 0;
@@ -114,10 +101,10 @@ int main(int argc, char** argv) {
     // The host puts its screen back before anything more is said.
     host.reset();
     if (!ending.empty()) {
-        sayLine(ending);
+        sayLine(INTRO_PROGRAM, ending);
     }
     if (const auto note = liveSpeaker ? liveSpeaker->silentNote() : std::nullopt) {
-        sayLine(*note);
+        sayLine(INTRO_PROGRAM, *note);
     }
     return exitCode;
 }

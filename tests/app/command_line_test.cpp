@@ -149,10 +149,6 @@ INSTANTIATE_TEST_SUITE_P(
         // An error before --help is still an error.
         Refused{{"--bogus", "--help"}, "unknown option '--bogus'"}));
 
-TEST(CommandLine, TheSecondLinePointsToTheHelp) {
-    EXPECT_EQ(tryHelpLine(), "Try 'iron-vanguards --help' for more information.");
-}
-
 // Every option in the parser's table is in the help, with its values.
 TEST(CommandLine, HelpNamesEveryOptionValueAndExitCode) {
     const std::string help = introHelp();
