@@ -66,28 +66,45 @@ TEST(Programs, HelpGoesToStandardOutput) {
     }
 }
 
-TEST(Programs, IntroShortOptionsAsTheLongOnes) {
-    EXPECT_EQ(run(INTRO_PATH, {"-h"}).output, run(INTRO_PATH, {"--help"}).output);
-    EXPECT_EQ(run(INTRO_PATH, {"-V"}).output, run(INTRO_PATH, {"--version"}).output);
+TEST(Programs, ShortOptionsAsTheLongOnes) {
+    for (const Program& program : PROGRAMS) {
+        const ProgramRun help = run(program.path, {"-h"});
+        EXPECT_EQ(help.exitCode(), 0) << program.name << ": " << help.errors;
+        EXPECT_EQ(help.output, run(program.path, {"--help"}).output);
+        const ProgramRun version = run(program.path, {"-V"});
+        EXPECT_EQ(version.exitCode(), 0) << program.name << ": " << version.errors;
+        EXPECT_EQ(version.output, run(program.path, {"--version"}).output);
+    }
 }
 
-TEST(Programs, IntroUsageErrorIsTwoLinesOnStandardErrorAndExitCodeTwo) {
+std::string tryHelp(std::string_view program) {
+    return "Try '" + std::string(program) + " --help' for more information.\n";
+}
+
+// One grammar for both: the reason, and a line that points to --help.
+TEST(Programs, UsageErrorIsTwoLinesOnStandardErrorAndExitCodeTwo) {
     const struct {
+        const Program& program;
         std::vector<std::string> arguments;
         std::string firstLine;
     } cases[] = {
-        {{"--bogus"}, "iron-vanguards: unknown option '--bogus'"},
-        {{"--window", "--terminal"},
+        {PROGRAMS[0], {"--bogus"}, "iron-vanguards: unknown option '--bogus'"},
+        {PROGRAMS[0],
+         {"--window", "--terminal"},
          "iron-vanguards: '--window' and '--terminal' cannot both be given"},
-        {{"--colors=88"},
+        {PROGRAMS[0],
+         {"--colors=88"},
          "iron-vanguards: option '--colors' takes auto, truecolor, 256 or 16, not '88'"},
+        {PROGRAMS[1], {"--bogus"}, "iron-vanguards-capture: unknown option '--bogus'"},
+        {PROGRAMS[1],
+         {"--until=10", "--picture=3"},
+         "iron-vanguards-capture: option '--picture' takes 1 or 2, not '3'"},
     };
     for (const auto& c : cases) {
-        const ProgramRun refused = run(INTRO_PATH, c.arguments);
+        const ProgramRun refused = run(c.program.path, c.arguments);
         EXPECT_EQ(refused.exitCode(), 2) << c.firstLine;
         EXPECT_EQ(refused.output, "");
-        EXPECT_EQ(refused.errors,
-                  c.firstLine + "\nTry 'iron-vanguards --help' for more information.\n");
+        EXPECT_EQ(refused.errors, c.firstLine + "\n" + tryHelp(c.program.name));
     }
 }
 

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
+CaptureOptions parse(const std::vector<std::string_view>& arguments) {
+    return parseCaptureCommandLine(arguments);
+}
+
 TEST(CaptureOptions, ReadsPngTimesAndThePicture) {
-    const CaptureOptions options = parseCaptureOptions(
+    const CaptureOptions options = parse(
         {"--until", "9000", "--png-at", "100:a.png", "--png-at", "8000:b.png", "--picture", "2"});
     ASSERT_EQ(options.pngs.size(), 2u);
     EXPECT_EQ(options.pngs[0].atMs, 100);
@@ -17,15 +22,14 @@ TEST(CaptureOptions, ReadsPngTimesAndThePicture) {
     EXPECT_EQ(options.pngs[1].atMs, 8000);
     EXPECT_EQ(options.pngs[1].path, "b.png");
     EXPECT_EQ(options.picture, 2);
-    EXPECT_FALSE(parseCaptureOptions({"--until", "1"}).picture.has_value());
+    EXPECT_FALSE(parse({"--until", "1"}).picture.has_value());
 }
 
 TEST(CaptureOptions, RejectsAPictureOtherThanOneOrTwo) {
     for (const char* picture : {"0", "3", "01", "x", ""}) {
-        EXPECT_THROW(parseCaptureOptions({"--until", "1", "--picture", picture}), UsageError)
-            << picture;
+        EXPECT_THROW(parse({"--until", "1", "--picture", picture}), CommandLineError) << picture;
     }
-    EXPECT_THROW(parseCaptureOptions({"--until", "1", "--png-at", "a.png"}), UsageError);
+    EXPECT_THROW(parse({"--until", "1", "--png-at", "a.png"}), CommandLineError);
 }
 
 // Any time after the picture is drawn, the frame rows stand as the picture drew them, but

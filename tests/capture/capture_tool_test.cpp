@@ -94,16 +94,20 @@ TEST_F(CaptureTool, UntilStopsTheRun) {
 }
 
 TEST_F(CaptureTool, ErrorsExitWithCodeTwoAndLeaveNoFileBehind) {
-    const std::string cases[] = {
-        "--key-at 10 --tones " + path("t.txt") + " --bogus",
-        "--tones " + path("t.txt"),
-        "--key-at 10 --tones " + path("t.txt") + " --dump-at 5:" + path("missing/s.bin"),
+    // A wrong command line has a second line, the one that points to --help.
+    const struct {
+        std::string arguments;
+        long lines;
+    } cases[] = {
+        {"--key-at 10 --tones " + path("t.txt") + " --bogus", 2},
+        {"--tones " + path("t.txt"), 2},
+        {"--key-at 10 --tones " + path("t.txt") + " --dump-at 5:" + path("missing/s.bin"), 1},
     };
-    for (const std::string& arguments : cases) {
+    for (const auto& [arguments, lines] : cases) {
         const ToolRun run = runTool(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments;
         EXPECT_EQ(run.output.rfind("iron-vanguards-capture: ", 0), 0u) << run.output;
-        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), lines) << run.output;
         EXPECT_TRUE(files().empty()) << arguments;
     }
 }

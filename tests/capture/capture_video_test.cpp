@@ -43,7 +43,15 @@ struct CaptureVideo : ::testing::Test {
 void expectRefused(const ToolRun& run, const std::string& start) {
     EXPECT_TRUE(run.exitedWith(2)) << run.errors;
     EXPECT_EQ(run.errors.rfind(start, 0), 0u) << run.errors;
-    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    // A wrong command line has a second line, the one that points to --help.
+    std::string_view reason = run.errors;
+    if (start.find("cannot write") == std::string::npos) {
+        const std::string_view tryHelp =
+            "Try 'iron-vanguards-capture --help' for more information.\n";
+        EXPECT_TRUE(reason.ends_with(tryHelp)) << run.errors;
+        reason.remove_suffix(std::min(tryHelp.size(), reason.size()));
+    }
+    EXPECT_EQ(std::count(reason.begin(), reason.end(), '\n'), 1) << run.errors;
     EXPECT_EQ(run.output, "");
 }
 
@@ -104,13 +112,16 @@ TEST_F(CaptureVideo, WritesTheVideoWithItsSoundAndTheRecordingBesideIt) {
 
 TEST_F(CaptureVideo, RequestsItCannotMakeAreOneLineAndExitTwoBeforeTheRun) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"--video", path("show.avi")}, "iron-vanguards-capture: --video takes a file ending .mp4"},
-        {{"--video", path("show")}, "iron-vanguards-capture: --video takes a file ending .mp4"},
+        {{"--video", path("show.avi")},
+         "iron-vanguards-capture: option '--video' takes a file ending .mp4"},
+        {{"--video", path("show")},
+         "iron-vanguards-capture: option '--video' takes a file ending .mp4"},
         {{"--video", path("show.gif"), "--fps", "60"},
          "iron-vanguards-capture: --fps for a .gif file is from 1 to 50, not 60"},
         {{"--video", path("show.mp4"), "--fps", "241"},
          "iron-vanguards-capture: --fps for a .mp4 file is from 1 to 240, not 241"},
-        {{"--video", path("show.mp4"), "--scale", "9"}, "iron-vanguards-capture: --scale must be"},
+        {{"--video", path("show.mp4"), "--scale", "9"},
+         "iron-vanguards-capture: option '--scale' takes a whole number"},
         {{"--fps", "50"}, "iron-vanguards-capture: --fps goes with --video"},
         {{"--scale", "3"}, "iron-vanguards-capture: --scale goes with --video"},
         {{"--video", path("no/such/show.mp4")},

@@ -3,9 +3,8 @@
 
 #include "build_info.h"
 
-#include <algorithm>
+#include <array>
 #include <charconv>
-#include <map>
 
 std::string captureUsage() {
     return "Usage: " + std::string(CAPTURE_PROGRAM) + R"( [OPTION]...
@@ -15,7 +14,7 @@ saw. Times are milliseconds of the program's schedule, counted from its start.
   --until MS            stop the run at MS (default: when the program ends)
   --key-at MS           a key is pressed at MS (repeatable)
   --key CODE            the character of the pressed keys, 0..255 (default 32)
-  --break-at MS         Ctrl-Break at MS
+  --break-at MS         Ctrl-Break at MS (repeatable)
   --time-of-day HH:MM:SS.cc
                         the clock that seeds the random numbers (default: now)
   --dump-at MS:FILE     the screen at MS as 4,004 bytes: the 4,000 bytes of
@@ -39,9 +38,10 @@ saw. Times are milliseconds of the program's schedule, counted from its start.
   --scale N             each screen pixel N x N video pixels, 1..8 (default 2)
   --cast FILE           the run as an asciicast v2 terminal recording, 80 x 25
                         in 24-bit colour, one event for each screen at its time
-  --help                show this help and exit
-  --version             show the version and exit
+  -h, --help            show this help and exit
+  -V, --version         show the version and exit
 
+A value follows its option as the next argument or after '=' (--until=5000).
 An option not marked repeatable, given twice with different values, is an
 error.
 
@@ -68,161 +68,214 @@ Exit status:
 namespace {
 
 constexpr std::int64_t LONGEST_RUN_MS = 1'000'000'000'000;
-constexpr std::int64_t LARGEST_SCALE = 8;
+constexpr int HIGHEST_FPS = 1'000;
+constexpr int LARGEST_SCALE = 8;
 
-std::int64_t parseNumber(const std::string& text, std::int64_t lowest, std::int64_t highest,
-                         const std::string& what) {
-    std::int64_t value = 0;
+// What an option sets, one each.
+enum Setting : int {
+    HELP,
+    VERSION,
+    UNTIL,
+    KEY_AT,
+    KEY,
+    BREAK_AT,
+    TIME_OF_DAY,
+    DUMP_AT,
+    TONES,
+    PNG_AT,
+    PICTURE,
+    WAV,
+    VIDEO,
+    FPS,
+    SCALE,
+    CAST,
+};
+
+// The ranges said here are LONGEST_RUN_MS, HIGHEST_FPS and LARGEST_SCALE.
+constexpr std::string_view MILLISECONDS = "milliseconds from 0 to 1000000000000";
+constexpr std::string_view TIMED_FILE = "MS:FILE";
+constexpr std::string_view FILE_NAME = "a file name";
+
+constexpr std::array<OptionRule, 16> OPTIONS{{
+    {HELP, "help", 'h', OptionKind::Final, {}},
+    {VERSION, "version", 'V', OptionKind::Final, {}},
+    {UNTIL, "until", 0, OptionKind::Value, MILLISECONDS},
+    {KEY_AT, "key-at", 0, OptionKind::Values, MILLISECONDS},
+    {KEY, "key", 0, OptionKind::Value, "a character code from 0 to 255"},
+    {BREAK_AT, "break-at", 0, OptionKind::Values, MILLISECONDS},
+    {TIME_OF_DAY, "time-of-day", 0, OptionKind::Value, "HH:MM:SS.cc"},
+    {DUMP_AT, "dump-at", 0, OptionKind::Values, TIMED_FILE},
+    {TONES, "tones", 0, OptionKind::Value, FILE_NAME},
+    {PNG_AT, "png-at", 0, OptionKind::Values, TIMED_FILE},
+    {PICTURE, "picture", 0, OptionKind::Value, "1 or 2"},
+    {WAV, "wav", 0, OptionKind::Value, FILE_NAME},
+    {VIDEO, "video", 0, OptionKind::Value, FILE_NAME},
+    {FPS, "fps", 0, OptionKind::Value, "a whole number from 1 to 1000"},
+    {SCALE, "scale", 0, OptionKind::Value, "a whole number from 1 to 8"},
+    {CAST, "cast", 0, OptionKind::Value, FILE_NAME},
+}};
+static_assert(OPTIONS.size() == 16);
+
+// Digits alone: no sign, no space.
+template <typename Integer>
+std::optional<Integer> wholeNumber(std::string_view text, Integer lowest, Integer highest) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') {
+        return std::nullopt;
+    }
+    Integer value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end || value < lowest || value > highest) {
-        throw UsageError{what + " must be a whole number from " + std::to_string(lowest) + " to " +
-                         std::to_string(highest) + ", not '" + text + "'"};
+    if (error != std::errc{} || stop != end || value < lowest || value > highest) {
+        return std::nullopt;
     }
     return value;
 }
 
-std::int64_t parseTime(const std::string& text, const std::string& option) {
-    return parseNumber(text, 0, LONGEST_RUN_MS, option + " takes milliseconds, which");
+std::optional<std::int64_t> milliseconds(std::string_view text) {
+    return wholeNumber<std::int64_t>(text, 0, LONGEST_RUN_MS);
 }
 
-TimeOfDay parseTimeOfDay(const std::string& text) {
-    const auto fail = [&text]() {
-        return UsageError{"--time-of-day takes HH:MM:SS.cc, not '" + text + "'"};
-    };
+std::optional<TimeOfDay> timeOfDay(std::string_view text) {
     if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') {
-        throw fail();
+        return std::nullopt;
     }
-    const auto field = [&](std::size_t at, int highest) {
-        const std::string digits = text.substr(at, 2);
-        if (digits[0] < '0' || digits[0] > '9' || digits[1] < '0' || digits[1] > '9') {
-            throw fail();
+    std::array<int, 4> fields{};
+    constexpr std::array<int, 4> HIGHEST{23, 59, 59, 99};
+    for (std::size_t index = 0; index < fields.size(); ++index) {
+        const std::optional<int> field =
+            wholeNumber<int>(text.substr(index * 3, 2), 0, HIGHEST[index]);
+        if (!field) {
+            return std::nullopt;
         }
-        const int value = (digits[0] - '0') * 10 + (digits[1] - '0');
-        if (value > highest) {
-            throw fail();
-        }
-        return value;
-    };
-    return TimeOfDay{field(0, 23), field(3, 59), field(6, 59), field(9, 99)};
+        fields[index] = *field;
+    }
+    return TimeOfDay{fields[0], fields[1], fields[2], fields[3]};
 }
 
-TimedFile parseTimedFile(const std::string& text, const std::string& option) {
+std::optional<std::string> fileName(std::string_view text) {
+    return text.empty() ? std::nullopt : std::optional<std::string>(text);
+}
+
+std::optional<TimedFile> timedFile(std::string_view text) {
     const std::size_t colon = text.find(':');
-    if (colon == std::string::npos || colon + 1 == text.size()) {
-        throw UsageError{option + " takes MS:FILE, not '" + text + "'"};
+    const std::optional<std::int64_t> atMs = milliseconds(text.substr(0, colon));
+    if (colon == std::string_view::npos || !atMs || colon + 1 == text.size()) {
+        return std::nullopt;
     }
-    return TimedFile{parseTime(text.substr(0, colon), option), text.substr(colon + 1)};
+    return TimedFile{*atMs, std::string(text.substr(colon + 1))};
 }
 
-bool given(const std::vector<std::string>& arguments, const std::string& option) {
-    return std::find(arguments.begin(), arguments.end(), option) != arguments.end();
+std::optional<int> pictureNumber(std::string_view text) {
+    if (text != "1" && text != "2") {
+        return std::nullopt;
+    }
+    return text == "1" ? 1 : 2;
 }
 
-void checkVideoSettings(const CaptureOptions& options, const std::vector<std::string>& arguments) {
+template <typename Value, typename Into>
+bool store(const std::optional<Value>& value, Into& into) {
+    if (value) {
+        into = *value;
+    }
+    return value.has_value();
+}
+
+template <typename Value>
+bool append(const std::optional<Value>& value, std::vector<Value>& into) {
+    if (value) {
+        into.push_back(*value);
+    }
+    return value.has_value();
+}
+
+void takeVideo(std::string_view path, CaptureOptions& options) {
+    options.videoFormat = videoFormatFor(path);
+    if (!options.videoFormat) {
+        throw valueRefused("video", std::string("a file ending ") + VIDEO_EXTENSIONS, path);
+    }
+    options.videoPath = path;
+}
+
+struct Reading {
+    CaptureOptions options;
+    bool scaleGiven = false;
+};
+
+bool take(const GivenOption& given, Reading& reading) {
+    CaptureOptions& options = reading.options;
+    const std::string_view value = given.value;
+    switch (static_cast<Setting>(given.rule->setting)) {
+    case HELP:
+        options.help = true;
+        return true;
+    case VERSION:
+        options.version = true;
+        return true;
+    case UNTIL:
+        return store(milliseconds(value), options.untilMs);
+    case KEY_AT:
+        return append(milliseconds(value), options.keyAtMs);
+    case KEY:
+        return store(wholeNumber<std::uint8_t>(value, 0, 255), options.keyCode);
+    case BREAK_AT:
+        return append(milliseconds(value), options.breakAtMs);
+    case TIME_OF_DAY:
+        return store(timeOfDay(value), options.timeOfDay);
+    case DUMP_AT:
+        return append(timedFile(value), options.dumps);
+    case TONES:
+        return store(fileName(value), options.tonesPath);
+    case PNG_AT:
+        return append(timedFile(value), options.pngs);
+    case PICTURE:
+        return store(pictureNumber(value), options.picture);
+    case WAV:
+        return store(fileName(value), options.wavPath);
+    case VIDEO:
+        takeVideo(value, options);
+        return true;
+    case FPS:
+        return store(wholeNumber<int>(value, 1, HIGHEST_FPS), options.video.fps);
+    case SCALE:
+        reading.scaleGiven = true;
+        return store(wholeNumber<int>(value, 1, LARGEST_SCALE), options.video.scale);
+    case CAST:
+        return store(fileName(value), options.castPath);
+    }
+    return false;
+}
+
+void checkVideoSettings(const Reading& reading) {
+    const CaptureOptions& options = reading.options;
     if (!options.videoPath) {
-        for (const char* option : {"--fps", "--scale"}) {
-            if (given(arguments, option)) {
-                throw UsageError{std::string(option) + " goes with --video"};
-            }
+        if (options.video.fps || reading.scaleGiven) {
+            throw CommandLineError(std::string(options.video.fps ? "--fps" : "--scale") +
+                                   " goes with --video");
         }
         return;
     }
     const VideoFormat& format = *options.videoFormat;
-    if (options.video.fps && (*options.video.fps < 1 || *options.video.fps > format.highestFps)) {
-        throw UsageError{std::string("--fps for a ") + format.extension + " file is from 1 to " +
-                         std::to_string(format.highestFps) + ", not " +
-                         std::to_string(*options.video.fps)};
+    if (options.video.fps && *options.video.fps > format.highestFps) {
+        throw CommandLineError(std::string("--fps for a ") + format.extension +
+                               " file is from 1 to " + std::to_string(format.highestFps) +
+                               ", not " + std::to_string(*options.video.fps));
     }
 }
 
 } // namespace
 
-CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments) {
-    CaptureOptions options;
-    std::map<std::string, std::string> singleValues;
-    for (std::size_t index = 0; index < arguments.size(); ++index) {
-        const std::string& option = arguments[index];
-        if (option == "--help") {
-            options.help = true;
-            return options;
-        }
-        if (option == "--version") {
-            options.version = true;
-            return options;
-        }
-        const auto value = [&]() -> const std::string& {
-            if (index + 1 >= arguments.size()) {
-                throw UsageError{option + " needs a value"};
-            }
-            return arguments[++index];
-        };
-        // An option that takes one value: given again, the same value is taken once and
-        // another is an error, rather than one of them being dropped without a word.
-        const auto single = [&]() -> const std::string& {
-            const std::string& text = value();
-            const auto [earlier, first] = singleValues.emplace(option, text);
-            if (!first && earlier->second != text) {
-                std::string both = "'" + option + " " + earlier->second + "' and '";
-                both.append(option).append(" ").append(text).append("' cannot both be given");
-                throw UsageError{both};
-            }
-            return text;
-        };
-        const auto fileName = [&]() -> const std::string& {
-            const std::string& text = single();
-            if (text.empty()) {
-                throw UsageError{option + " takes a file name, not ''"};
-            }
-            return text;
-        };
-        if (option == "--until") {
-            options.untilMs = parseTime(single(), option);
-        } else if (option == "--key-at") {
-            options.keyAtMs.push_back(parseTime(value(), option));
-        } else if (option == "--key") {
-            options.keyCode = static_cast<std::uint8_t>(parseNumber(single(), 0, 255, "--key"));
-        } else if (option == "--break-at") {
-            options.breakAtMs.push_back(parseTime(value(), option));
-        } else if (option == "--time-of-day") {
-            options.timeOfDay = parseTimeOfDay(single());
-        } else if (option == "--dump-at") {
-            options.dumps.push_back(parseTimedFile(value(), option));
-        } else if (option == "--tones") {
-            options.tonesPath = fileName();
-        } else if (option == "--png-at") {
-            options.pngs.push_back(parseTimedFile(value(), option));
-        } else if (option == "--picture") {
-            const std::string& picture = single();
-            if (picture != "1" && picture != "2") {
-                throw UsageError{"--picture takes 1 or 2, not '" + picture + "'"};
-            }
-            options.picture = picture[0] - '0';
-        } else if (option == "--wav") {
-            options.wavPath = fileName();
-        } else if (option == "--video") {
-            options.videoPath = single();
-            options.videoFormat = videoFormatFor(*options.videoPath);
-            if (!options.videoFormat) {
-                throw UsageError{std::string("--video takes a file ending ") + VIDEO_EXTENSIONS +
-                                 ", not '" + *options.videoPath + "'"};
-            }
-        } else if (option == "--fps") {
-            options.video.fps = static_cast<int>(parseNumber(single(), 1, 1'000, "--fps"));
-        } else if (option == "--scale") {
-            options.video.scale =
-                static_cast<int>(parseNumber(single(), 1, LARGEST_SCALE, "--scale"));
-        } else if (option == "--cast") {
-            options.castPath = fileName();
-        } else {
-            throw UsageError{"unknown option '" + option + "' (see " +
-                             std::string(CAPTURE_PROGRAM) + " --help)"};
-        }
+CaptureOptions parseCaptureCommandLine(std::span<const std::string_view> arguments) {
+    Reading reading;
+    readCommandLine(OPTIONS, arguments,
+                    [&reading](const GivenOption& given) { return take(given, reading); });
+    const CaptureOptions& options = reading.options;
+    if (options.help || options.version) {
+        return options;
     }
-    checkVideoSettings(options, arguments);
+    checkVideoSettings(reading);
     if (!options.untilMs && options.keyAtMs.empty() && options.breakAtMs.empty()) {
-        throw UsageError{"the intro runs until a key is pressed; give --key-at, "
-                         "--break-at or --until"};
+        throw CommandLineError(
+            "the intro runs until a key is pressed; give --key-at, --break-at or --until");
     }
     return options;
 }

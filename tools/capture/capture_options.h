@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "command_line/option_grammar.h"
 #include "console/console_host.h"
-#include "console/user_error.h"
 #include "video/video_encoder.h"
 #include "video/video_format.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TimedFile {
@@ -35,13 +37,10 @@ struct CaptureOptions {
     bool version = false;
 };
 
-// A command line the tool cannot run, with the one line that says why.
-struct UsageError : UserError {
-    using UserError::UserError;
-};
-
-// Reads the arguments after the program name; throws UsageError.
-CaptureOptions parseCaptureOptions(const std::vector<std::string>& arguments);
+// Reads the arguments after the program name by the grammar of command_line/option_grammar.h,
+// and checks that they make a run that ends. --help and --version take effect where they
+// stand: what follows them is not read. Throws CommandLineError.
+CaptureOptions parseCaptureCommandLine(std::span<const std::string_view> arguments);
 
 // What --help prints.
 std::string captureUsage();

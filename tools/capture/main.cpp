@@ -4,6 +4,7 @@
 #include "capture_options.h"
 #include "capture_run.h"
 #include "cast_output.h"
+#include "command_line/program_output.h"
 #include "console/startup_screen.h"
 #include "hosts/common/local_time.h"
 #include "partial_files.h"
@@ -13,10 +14,12 @@
 #include "video_output.h"
 #include "wav_output.h"
 
+#include <algorithm>
 #include <exception>
-#include <iostream>
 #include <limits>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace {
@@ -82,22 +85,24 @@ void openOutputs(const CaptureOptions& options, const CaptureRequest& request, O
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int runTool(std::span<char*> argv) {
     CaptureOptions options;
     try {
-        options = parseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const UsageError& error) {
-        std::cerr << CAPTURE_PROGRAM << ": " << error.what() << '\n';
+        // A program may be started with no name at all.
+        const std::span<char*> after = argv.subspan(std::min<std::size_t>(argv.size(), 1));
+        options =
+            parseCaptureCommandLine(std::vector<std::string_view>(after.begin(), after.end()));
+    } catch (const CommandLineError& error) {
+        sayUsageError(CAPTURE_PROGRAM, error.what());
         return EXIT_USAGE;
     }
     if (options.help) {
-        std::cout << captureUsage();
+        printOut(captureUsage());
         return 0;
     }
     if (options.version) {
-        std::cout << CAPTURE_PROGRAM << ' ' << INTRO_VERSION << '\n' << LICENCE_NOTE;
+        printOut(std::string(CAPTURE_PROGRAM) + " " + std::string(INTRO_VERSION) + "\n");
+        printOut(LICENCE_NOTE);
         return 0;
     }
 
@@ -119,19 +124,23 @@ int main(int argc, char** argv) {
     } catch (const UserError& error) {
         // The outputs go first, so that a progress line is taken away before this one.
         outputs.outputs.clear();
-        std::cerr << CAPTURE_PROGRAM << ": " << error.what() << '\n';
+        sayLine(CAPTURE_PROGRAM, error.what());
         return EXIT_USAGE;
     } catch (const std::exception& error) {
         // The run itself failed, by a fault of the tool or for want of memory.
         outputs.outputs.clear();
-        std::cerr << CAPTURE_PROGRAM << ": " << error.what() << '\n';
+        sayLine(CAPTURE_PROGRAM, error.what());
         return EXIT_RUN_FAILED;
     }
 
-    if (end.programEnded) {
-        std::cout << "exit " << end.exitCode << " at " << end.endMs << '\n';
-    } else {
-        std::cout << "stopped at " << end.endMs << '\n';
-    }
+    printOut(end.programEnded ? "exit " + std::to_string(end.exitCode) + " at " +
+                                    std::to_string(end.endMs) + "\n"
+                              : "stopped at " + std::to_string(end.endMs) + "\n");
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return runTool(std::span(argv, static_cast<std::size_t>(argc)));
 }
