@@ -99,6 +99,10 @@ TEST(Programs, UsageErrorIsTwoLinesOnStandardErrorAndExitCodeTwo) {
         {PROGRAMS[1],
          {"--until=10", "--picture=3"},
          "iron-vanguards-capture: option '--picture' takes 1 or 2, not '3'"},
+        {PROGRAMS[1],
+         {"--until", "10", "--key-at", "11"},
+         "iron-vanguards-capture: --key-at 11 is after the run stops (--until 10): that key "
+         "would never come"},
     };
     for (const auto& c : cases) {
         const ProgramRun refused = run(c.program.path, c.arguments);

@@ -81,6 +81,15 @@ TEST(CaptureOptions, AnOptionGivenTwiceWithTheSameValueIsTakenOnce) {
     EXPECT_EQ(options.tonesPath, "t.txt");
 }
 
+// The run holds the millisecond it stops at, so a key then is still pressed; one after it
+// never would be.
+TEST(CaptureOptions, TakesAKeyOrABreakUpToTheStopOfTheRun) {
+    const CaptureOptions options =
+        parse({"--until", "500", "--key-at", "500", "--break-at", "500"});
+    EXPECT_EQ(options.keyAtMs, (std::vector<std::int64_t>{500}));
+    EXPECT_EQ(options.breakAtMs, (std::vector<std::int64_t>{500}));
+}
+
 TEST(CaptureOptions, RefusesBadCommandLinesWithTheOneLineThatSaysWhy) {
     const struct {
         std::vector<std::string_view> arguments;
@@ -135,6 +144,12 @@ TEST(CaptureOptions, RefusesBadCommandLinesWithTheOneLineThatSaysWhy) {
         {{"--until", "1", "--cast", ""}, "option '--cast' takes a file name, not ''"},
         {{"--until", "1", "--video", ""},
          "option '--video' takes a file ending .mp4, .webm, .mkv or .gif, not ''"},
+        // The key would never come: the run is stopped before it.
+        {{"--until", "30000", "--key-at", "10", "--key-at", "30001"},
+         "--key-at 30001 is after the run stops (--until 30000): that key would never come"},
+        {{"--break-at", "9000", "--until", "5000"},
+         "--break-at 9000 is after the run stops (--until 5000): that Ctrl-Break would never "
+         "come"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(errorOf(c.arguments), c.line);

@@ -43,7 +43,7 @@ saw. Times are milliseconds of the program's schedule, counted from its start.
 
 A value follows its option as the next argument or after '=' (--until=5000).
 An option not marked repeatable, given twice with different values, is an
-error.
+error, and so is a key or Ctrl-Break after --until.
 
 The files are written all or none: each appears whole once the run has ended,
 and when one cannot be written none is left and a file that was there before
@@ -262,6 +262,18 @@ void checkVideoSettings(const Reading& reading) {
     }
 }
 
+// A key or a Ctrl-Break after the run is stopped would never come.
+void checkWithinTheRun(const std::vector<std::int64_t>& times, std::int64_t untilMs,
+                       const char* option, const char* what) {
+    for (const std::int64_t atMs : times) {
+        if (atMs > untilMs) {
+            throw CommandLineError(std::string(option) + " " + std::to_string(atMs) +
+                                   " is after the run stops (--until " + std::to_string(untilMs) +
+                                   "): that " + what + " would never come");
+        }
+    }
+}
+
 } // namespace
 
 CaptureOptions parseCaptureCommandLine(std::span<const std::string_view> arguments) {
@@ -276,6 +288,10 @@ CaptureOptions parseCaptureCommandLine(std::span<const std::string_view> argumen
     if (!options.untilMs && options.keyAtMs.empty() && options.breakAtMs.empty()) {
         throw CommandLineError(
             "the intro runs until a key is pressed; give --key-at, --break-at or --until");
+    }
+    if (options.untilMs) {
+        checkWithinTheRun(options.keyAtMs, *options.untilMs, "--key-at", "key");
+        checkWithinTheRun(options.breakAtMs, *options.untilMs, "--break-at", "Ctrl-Break");
     }
     return options;
 }
