@@ -2,6 +2,7 @@
 #include "build_info.h"
 #include "command_line.h"
 #include "command_line/program_output.h"
+#include "command_line/standard_output.h"
 #include "console/program_exit.h"
 #include "console/user_error.h"
 #include "exit_codes.h"
@@ -13,8 +14,11 @@
 #include "sound_device.h"
 #include "window_module_loader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace {
@@ -54,12 +58,13 @@ std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker, const IntroOptions
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    IntroOptions options;
+// The options of the command line; the exit code when the intro is not to run, after what
+// it printed.
+std::optional<int> readOptions(std::span<char*> argv, IntroOptions& options) {
     try {
-        const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+        // A program may be started with no name at all.
+        const std::span<char*> after = argv.subspan(std::min<std::size_t>(argv.size(), 1));
+        const std::vector<std::string_view> arguments(after.begin(), after.end());
         options = parseCommandLine(arguments);
     } catch (const CommandLineError& error) {
         sayUsageError(INTRO_PROGRAM, error.what());
@@ -73,6 +78,14 @@ int main(int argc, char** argv) {
         printOut(std::string(INTRO_PROGRAM) + " " + std::string(INTRO_VERSION) + "\n");
         printOut(LICENCE_NOTE);
         return 0;
+    }
+    return std::nullopt;
+}
+
+int runProgram(std::span<char*> argv) {
+    IntroOptions options;
+    if (const std::optional<int> exitCode = readOptions(argv, options)) {
+        return *exitCode;
     }
 
     // The sound device opens beside the front end, on the speaker's own thread: the
@@ -107,4 +120,11 @@ int main(int argc, char** argv) {
         sayLine(INTRO_PROGRAM, *note);
     }
     return exitCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int exitCode = runProgram(std::span(argv, static_cast<std::size_t>(argc)));
+    return exitClosingStandardOutput(INTRO_PROGRAM, exitCode, EXIT_USAGE);
 }

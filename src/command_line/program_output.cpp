@@ -8,7 +8,8 @@
 namespace {
 
 void print(std::FILE* stream, std::string_view text) {
-    // Ignored: there is nowhere left to say that saying it failed.
+    // Ignored: standard output's failure is found when it is closed, and standard error's
+    // has nowhere left to be said.
     static_cast<void>(std::fwrite(text.data(), 1, text.size(), stream));
 }
 

@@ -7,7 +7,7 @@
 // What a program prints, through C's streams: iostreams would set up their locales at
 // start, a good part of a short run's memory.
 
-// To standard output.
+// To standard output; a failure there is found as it is closed (standard_output.h).
 void printOut(std::string_view text);
 
 // "PROGRAM: LINE" on standard error.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -14,18 +15,23 @@
 
 namespace {
 
-// Runs the program with no terminal and no display, its input from /dev/null.
-ProgramRun run(const char* program, const std::vector<std::string>& arguments) {
+// Runs the program with no terminal and no display, its input from /dev/null; then
+// whatever more the test sets up.
+ProgramRun run(const char* program, const std::vector<std::string>& arguments,
+               const ChildSetup& more = {}) {
     const std::filesystem::path runtimeDirectory =
         std::filesystem::temp_directory_path() / ("intro-program-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(runtimeDirectory);
-    ProgramRun result = runProgram(program, arguments, [&runtimeDirectory] {
+    ProgramRun result = runProgram(program, arguments, [&runtimeDirectory, &more] {
         setsid(); // no controlling terminal
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("INTRO_FRONTEND");
         // As a login session sets it: without it, the Wayland library SDL probes says so.
         setenv("XDG_RUNTIME_DIR", runtimeDirectory.c_str(), 0);
+        if (more) {
+            more();
+        }
     });
     std::filesystem::remove_all(runtimeDirectory);
     return result;
@@ -110,6 +116,45 @@ TEST(Programs, UsageErrorIsTwoLinesOnStandardErrorAndExitCodeTwo) {
         EXPECT_EQ(refused.output, "");
         EXPECT_EQ(refused.errors, c.firstLine + "\n" + tryHelp(c.program.name));
     }
+}
+
+// As coreutils' programs do: output that is lost is an error, not a success.
+TEST(Programs, StandardOutputThatCannotBeWrittenIsOneLineAndExitCodeTwo) {
+    const auto toFullDevice = [] {
+        const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        dup2(full, STDOUT_FILENO);
+    };
+    const struct {
+        const Program& program;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {PROGRAMS[0], {"--help"}},
+        {PROGRAMS[0], {"--version"}},
+        {PROGRAMS[1], {"--help"}},
+        {PROGRAMS[1], {"--version"}},
+        // The result line, "stopped at 10", that a script reads.
+        {PROGRAMS[1], {"--until", "10"}},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun lost = run(c.program.path, c.arguments, toFullDevice);
+        EXPECT_EQ(lost.exitCode(), 2) << c.program.name << " " << c.arguments[0];
+        EXPECT_EQ(lost.errors, std::string(c.program.name) +
+                                   ": cannot write the standard output: No space left on device\n");
+    }
+}
+
+// Started with its standard output closed, a program that writes nothing there is not
+// failed for it; one that had something to write there is.
+TEST(Programs, AClosedStandardOutputIsAnErrorOnlyWhenSomethingWasToBeWritten) {
+    const auto closed = [] { close(STDOUT_FILENO); };
+    const ProgramRun refused = run(INTRO_PATH, {"--bogus"}, closed);
+    EXPECT_EQ(refused.exitCode(), 2);
+    EXPECT_EQ(refused.errors,
+              "iron-vanguards: unknown option '--bogus'\n" + tryHelp(INTRO_PROGRAM));
+    const ProgramRun help = run(INTRO_PATH, {"--help"}, closed);
+    EXPECT_EQ(help.exitCode(), 2);
+    EXPECT_EQ(help.errors,
+              "iron-vanguards: cannot write the standard output: Bad file descriptor\n");
 }
 
 // Asked for a window where there is no display, it does not fall back to the terminal.

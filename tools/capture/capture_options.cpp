@@ -60,8 +60,8 @@ or "stopped at MS" when --until stopped it.
 Exit status:
   0    the capture was written
   1    the run itself failed
-  2    the command line is wrong, or a file cannot be written (found before the
-       run where it can be)
+  2    the command line is wrong, or a file or standard output cannot be
+       written (found before the run where it can be)
 )";
 }
 

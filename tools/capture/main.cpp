@@ -5,6 +5,7 @@
 #include "capture_run.h"
 #include "cast_output.h"
 #include "command_line/program_output.h"
+#include "command_line/standard_output.h"
 #include "console/startup_screen.h"
 #include "hosts/common/local_time.h"
 #include "partial_files.h"
@@ -142,5 +143,7 @@ int runTool(std::span<char*> argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return runTool(std::span(argv, static_cast<std::size_t>(argc)));
+    // The result line is what a script reads: lost, the capture is no success.
+    const int exitCode = runTool(std::span(argv, static_cast<std::size_t>(argc)));
+    return exitClosingStandardOutput(CAPTURE_PROGRAM, exitCode, EXIT_USAGE);
 }
