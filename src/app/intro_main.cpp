@@ -28,19 +28,13 @@ struct NoFrontEnd : UserError {
 };
 
 std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker, const IntroOptions& options) {
-    const FrontEndChoice choice = options.frontEnd
-                                      ? FrontEndChoice{options.frontEnd, std::nullopt}
-                                      : frontEndChoice(std::getenv(FRONT_END_VARIABLE));
-    if (choice.error) {
-        throw NoFrontEnd(*choice.error);
-    }
-    if (choice.forced != FrontEnd::Terminal) {
-        if (choice.forced == FrontEnd::Window ||
+    if (options.frontEnd != FrontEnd::Terminal) {
+        if (options.frontEnd == FrontEnd::Window ||
             displayAtHand(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
             try {
                 return openWindowHost(speaker, WindowSettings{options.fullScreen});
             } catch (const NoWindow& error) {
-                if (choice.forced == FrontEnd::Window) {
+                if (options.frontEnd == FrontEnd::Window) {
                     throw NoFrontEnd(error.what());
                 }
                 // Said before the terminal takes the screen: it is there again when the
@@ -58,8 +52,8 @@ std::unique_ptr<ConsoleHost> openHost(SpeakerOutput& speaker, const IntroOptions
     }
 }
 
-// The options of the command line; the exit code when the intro is not to run, after what
-// it printed.
+// The options of the command line, with the front end INTRO_FRONTEND chooses where none
+// does; the exit code when the intro is not to run, after what it printed.
 std::optional<int> readOptions(std::span<char*> argv, IntroOptions& options) {
     try {
         // A program may be started with no name at all.
@@ -78,6 +72,14 @@ std::optional<int> readOptions(std::span<char*> argv, IntroOptions& options) {
         printOut(std::string(INTRO_PROGRAM) + " " + std::string(INTRO_VERSION) + "\n");
         printOut(LICENCE_NOTE);
         return 0;
+    }
+    if (!options.frontEnd) {
+        const FrontEndChoice choice = frontEndChoice(std::getenv(FRONT_END_VARIABLE));
+        if (choice.error) {
+            sayLine(INTRO_PROGRAM, *choice.error);
+            return EXIT_USAGE;
+        }
+        options.frontEnd = choice.forced;
     }
     return std::nullopt;
 }

@@ -157,6 +157,19 @@ TEST(Programs, AClosedStandardOutputIsAnErrorOnlyWhenSomethingWasToBeWritten) {
               "iron-vanguards: cannot write the standard output: Bad file descriptor\n");
 }
 
+// The variable is part of how the intro is started, as its options are.
+TEST(Programs, AFrontEndTheEnvironmentNamesThatIsNotKnownIsAUsageError) {
+    const auto unknown = [] { setenv("INTRO_FRONTEND", "console", 1); };
+    const ProgramRun refused = run(INTRO_PATH, {"--mute"}, unknown);
+    EXPECT_EQ(refused.exitCode(), 2);
+    EXPECT_EQ(refused.output, "");
+    EXPECT_EQ(refused.errors,
+              "iron-vanguards: INTRO_FRONTEND must be window or terminal, not 'console'\n");
+    // An option that chooses leaves the variable unread.
+    const ProgramRun chosen = run(INTRO_PATH, {"--window", "--mute"}, unknown);
+    EXPECT_EQ(chosen.exitCode(), 1) << chosen.errors;
+}
+
 // Asked for a window where there is no display, it does not fall back to the terminal.
 TEST(Programs, IntroWindowWithoutADisplayIsNoFrontEnd) {
     const ProgramRun refused = run(INTRO_PATH, {"--window", "--mute"});
