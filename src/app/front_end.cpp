@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "front_end.h"
 
+#include "command_line/shell_quoted.h"
+
 FrontEndChoice frontEndChoice(const char* variable) {
     if (variable == nullptr || *variable == '\0') {
         return {};
@@ -12,8 +14,8 @@ FrontEndChoice frontEndChoice(const char* variable) {
     if (value == "terminal") {
         return {FrontEnd::Terminal, std::nullopt};
     }
-    return {std::nullopt, std::string(FRONT_END_VARIABLE) + " must be window or terminal, not '" +
-                              std::string(value) + "'"};
+    return {std::nullopt, std::string(FRONT_END_VARIABLE) + " must be window or terminal, not " +
+                              shellQuoted(value)};
 }
 
 bool displayAtHand(const char* x11Display, const char* waylandDisplay) {

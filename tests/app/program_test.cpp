@@ -118,6 +118,53 @@ TEST(Programs, UsageErrorIsTwoLinesOnStandardErrorAndExitCodeTwo) {
     }
 }
 
+// What comes from outside is quoted, so that none of it reaches the terminal as a control:
+// here, one that would set the terminal's title.
+TEST(Programs, MessagesQuoteArgumentsFileNamesAndTheEnvironment) {
+    const std::string title = "\x1b]0;PWNED\a";
+    const std::string shown = "$'\\033'']0;PWNED'$'\\a'";
+    const struct {
+        const Program& program;
+        std::vector<std::string> arguments;
+        const char* variable; // set to the title, when not null
+        std::string errors;
+    } cases[] = {
+        {PROGRAMS[0],
+         {"--colors", title},
+         nullptr,
+         "iron-vanguards: option '--colors' takes auto, truecolor, 256 or 16, not " + shown + "\n" +
+             tryHelp(INTRO_PROGRAM)},
+        {PROGRAMS[0],
+         {"--" + title},
+         nullptr,
+         "iron-vanguards: unknown option '--'" + shown + "\n" + tryHelp(INTRO_PROGRAM)},
+        {PROGRAMS[0],
+         {"--mute"},
+         "INTRO_FRONTEND",
+         "iron-vanguards: INTRO_FRONTEND must be window or terminal, not " + shown + "\n"},
+        {PROGRAMS[1],
+         {"--until", title},
+         nullptr,
+         "iron-vanguards-capture: option '--until' takes milliseconds from 0 to 1000000000000, "
+         "not " +
+             shown + "\n" + tryHelp(CAPTURE_PROGRAM)},
+        {PROGRAMS[1],
+         {"--until", "10", "--tones", "/nonexistent/" + title},
+         nullptr,
+         "iron-vanguards-capture: cannot write '/nonexistent/'" + shown +
+             ": No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun refused = run(c.program.path, c.arguments, [&c, &title] {
+            if (c.variable != nullptr) {
+                setenv(c.variable, title.c_str(), 1);
+            }
+        });
+        EXPECT_EQ(refused.exitCode(), 2) << c.errors;
+        EXPECT_EQ(refused.errors, c.errors);
+    }
+}
+
 // As coreutils' programs do: output that is lost is an error, not a success.
 TEST(Programs, StandardOutputThatCannotBeWrittenIsOneLineAndExitCodeTwo) {
     const auto toFullDevice = [] {

@@ -76,7 +76,7 @@ struct CaptureFiles : ::testing::Test {
 // The one line of an error, naming the file and why.
 void expectOneErrorLine(const ToolRun& run, const std::string& start, const std::string& reason) {
     EXPECT_TRUE(run.exitedWith(2)) << run.errors;
-    EXPECT_EQ(run.errors.rfind("iron-vanguards-capture: cannot write " + start + ": ", 0), 0u)
+    EXPECT_EQ(run.errors.rfind("iron-vanguards-capture: cannot write '" + start + "': ", 0), 0u)
         << run.errors;
     EXPECT_NE(run.errors.find(reason), std::string::npos) << run.errors;
     EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;

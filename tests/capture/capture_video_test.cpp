@@ -125,9 +125,9 @@ TEST_F(CaptureVideo, RequestsItCannotMakeAreOneLineAndExitTwoBeforeTheRun) {
         {{"--fps", "50"}, "iron-vanguards-capture: --fps goes with --video"},
         {{"--scale", "3"}, "iron-vanguards-capture: --scale goes with --video"},
         {{"--video", path("no/such/show.mp4")},
-         "iron-vanguards-capture: cannot write " + path("no/such/show.mp4") + ": "},
+         "iron-vanguards-capture: cannot write '" + path("no/such/show.mp4") + "': "},
         {{"--cast", path("no/such/show.cast")},
-         "iron-vanguards-capture: cannot write " + path("no/such/show.cast") + ": "},
+         "iron-vanguards-capture: cannot write '" + path("no/such/show.cast") + "': "},
     };
     for (const auto& [arguments, start] : cases) {
         std::vector<std::string> command = {"--key-at", "30000"};
@@ -145,7 +145,8 @@ TEST_F(CaptureVideo, AVideoThatCannotBeWrittenLeavesNoneOfTheRunsFiles) {
                                  path("sound.wav"), "--video", path("full.mp4"), "--scale", "1"});
     EXPECT_TRUE(run.exitedWith(2)) << run.errors;
     EXPECT_EQ(
-        run.errors.rfind("iron-vanguards-capture: cannot write " + path("full.mp4") + ": ", 0), 0u)
+        run.errors.rfind("iron-vanguards-capture: cannot write '" + path("full.mp4") + "': ", 0),
+        0u)
         << run.errors;
     EXPECT_FALSE(fs::exists(path("sound.wav")));
     EXPECT_EQ(fileCount(), 1u) << "only the link";
@@ -160,8 +161,8 @@ TEST_F(CaptureVideo, AFullDiskDuringTheEncodeIsOneLineAndLeavesNothing) {
     const ToolRun run = runTool({"--until", "20000", "--time-of-day", "12:00:00.00", "--video",
                                  path("show.mkv"), "--scale", "1"});
     umount2(directory.c_str(), MNT_DETACH);
-    expectRefused(run, "iron-vanguards-capture: cannot write " + path("show.mkv") +
-                           ": No space left on device");
+    expectRefused(run, "iron-vanguards-capture: cannot write '" + path("show.mkv") +
+                           "': No space left on device");
     EXPECT_EQ(fileCount(), 0u);
 }
 
@@ -206,7 +207,7 @@ TEST_F(CaptureVideo, AnErrorDuringTheEncodeTakesTheProgressAwayBeforeItsLine) {
     umount2(directory.c_str(), MNT_DETACH);
     EXPECT_TRUE(run.exitedWith(2));
     ASSERT_NE(shown.find('#'), std::string::npos) << "the bar was drawn: " << shown;
-    EXPECT_NE(shown.find("\r\x1b[Kiron-vanguards-capture: cannot write " + path("show.mkv")),
+    EXPECT_NE(shown.find("\r\x1b[Kiron-vanguards-capture: cannot write '" + path("show.mkv")),
               std::string::npos)
         << shown;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "command_line/shell_quoted.h"
 #include "console/user_error.h"
 #include "partial_files.h"
 
@@ -12,10 +13,10 @@
 #include <string_view>
 #include <sys/types.h>
 
-// An output the tool cannot write, as one line: "cannot write PATH: REASON".
+// An output the tool cannot write, as one line: "cannot write 'PATH': REASON".
 struct OutputError : UserError {
     OutputError(const std::string& path, const std::string& reason)
-        : UserError("cannot write " + path + ": " + reason) {}
+        : UserError("cannot write " + shellQuoted(path) + ": " + reason) {}
 };
 
 // What a path names, so that two options naming one file are told apart from two files:

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/terminal/terminal_device.h"
 
+#include "command_line/shell_quoted.h"
 #include "hosts/terminal/terminal_colors.h"
 
 #include <array>
@@ -25,7 +26,7 @@ void checkTerminalType(const char* term) {
         throw NoTerminal("no terminal to draw on (TERM=dumb)");
     }
     if (const std::optional<int> colors = terminfoColors(term); colors && *colors < 8) {
-        throw NoTerminal("no terminal to draw on (TERM=" + type + " has no colours)");
+        throw NoTerminal("no terminal to draw on (TERM=" + shellQuoted(type) + " has no colours)");
     }
 }
 
@@ -34,7 +35,7 @@ TerminalCharset localeCharset() {
     std::optional<TerminalCharset> charset = TerminalCharset::ofLocale(
         std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"), unusable);
     if (!charset) {
-        throw NoTerminal("needs a UTF-8 terminal (the locale's " + unusable +
+        throw NoTerminal("needs a UTF-8 terminal (the locale's " + shellQuoted(unusable) +
                          " lacks the block graphics)");
     }
     return *charset;

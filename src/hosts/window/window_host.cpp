@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/window/window_host.h"
 
+#include "command_line/shell_quoted.h"
 #include "console/program_exit.h"
 #include "hosts/common/monotonic_clock.h"
 #include "hosts/common/quiet_stderr.h"
@@ -24,10 +25,10 @@ namespace {
 
 std::string displayNamed(const char* x11Display, const char* waylandDisplay) {
     if (x11Display != nullptr && *x11Display != '\0') {
-        return std::string("the display ") + x11Display;
+        return "the display " + shellQuoted(x11Display);
     }
     if (waylandDisplay != nullptr && *waylandDisplay != '\0') {
-        return std::string("the Wayland display ") + waylandDisplay;
+        return "the Wayland display " + shellQuoted(waylandDisplay);
     }
     return "a display";
 }

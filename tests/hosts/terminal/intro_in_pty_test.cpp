@@ -336,13 +336,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Refusal{"Dumb", {"TERM=dumb"}, "no terminal to draw on (TERM=dumb)"},
         Refusal{"NoTerm", {"TERM"}, "no terminal to draw on (TERM is not set)"},
-        Refusal{"NoColour", {"TERM=vt100"}, "no terminal to draw on (TERM=vt100 has no colours)"},
+        Refusal{"NoColour", {"TERM=vt100"}, "no terminal to draw on (TERM='vt100' has no colours)"},
         Refusal{"Latin1",
                 {"TERM=xterm", "LC_ALL", "LC_CTYPE", "LANG=de_DE.ISO-8859-1"},
-                "needs a UTF-8 terminal (the locale's ISO-8859-1 lacks the block graphics)"},
+                "needs a UTF-8 terminal (the locale's 'ISO-8859-1' lacks the block graphics)"},
         Refusal{"Latin1ByLcAll",
                 {"TERM=xterm", "LC_ALL=fr_FR.ISO-8859-15", "LANG=C.UTF-8"},
-                "needs a UTF-8 terminal (the locale's ISO-8859-15 lacks the block graphics)"}),
+                "needs a UTF-8 terminal (the locale's 'ISO-8859-15' lacks the block graphics)"},
+        // A name from the environment is quoted, so that it cannot set the terminal's title.
+        Refusal{"LocaleWithControls",
+                {"TERM=xterm", "LC_ALL", "LC_CTYPE", "LANG=x.\x1b]0;PWNED\a"},
+                "needs a UTF-8 terminal (the locale's $'\\033'']0;PWNED'$'\\a' lacks the block "
+                "graphics)"}),
     [](const testing::TestParamInfo<Refusal>& param) { return std::string(param.param.what); });
 
 // A code page 437 terminal is sent the screen's characters as its own bytes: the box's

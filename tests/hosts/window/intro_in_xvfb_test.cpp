@@ -201,7 +201,12 @@ TEST_P(WindowAskedFor, WithoutAUsableDisplayOneLineAndExitCodeOne) {
 INSTANTIATE_TEST_SUITE_P(
     Displays, WindowAskedFor,
     testing::Values(
-        NoUsableDisplay{"NotThere", ":1999", {}, "no window: cannot open the display :1999"},
+        NoUsableDisplay{"NotThere", ":1999", {}, "no window: cannot open the display ':1999'"},
+        // A name from the environment is quoted, so that it cannot set the terminal's title.
+        NoUsableDisplay{"NamedWithControls",
+                        ":1\x1b]0;PWNED\a",
+                        {},
+                        "no window: cannot open the display ':1'$'\\033'']0;PWNED'$'\\a'"},
         NoUsableDisplay{"NoneSet",
                         "",
                         {"DISPLAY"},
