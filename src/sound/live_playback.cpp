@@ -20,11 +20,13 @@ void LivePlayback::render(std::span<std::int16_t> out, std::int64_t nowNs,
                           std::span<const SpeakerEvent> arrived) {
     const std::int64_t blockSample = renderer_.nextSample();
     measureClock(nowNs, blockSample);
+    placed_.clear();
     for (const SpeakerEvent& event : arrived) {
         if (const auto* origin = std::get_if<ScheduleOrigin>(&event)) {
             // The host starts its schedule or moves it after a stall: a fresh look at the
-            // stream's clock then costs nothing.
+            // stream's clock then, to be taken up at the next change.
             originNs_ = origin->steadyNs;
+            originMoved_ = true;
             setReference(nowNs, blockSample);
         } else if (const auto* tone = std::get_if<ToneChange>(&event)) {
             schedule(*tone);
@@ -46,8 +48,12 @@ std::optional<std::int64_t> LivePlayback::scheduleZeroSample() const {
     if (!referenceNs_ || !originNs_) {
         return std::nullopt;
     }
+    return clockSample(*originNs_) + owedSamples_;
+}
+
+std::int64_t LivePlayback::clockSample(std::int64_t steadyNs) const {
     const auto sinceReference =
-        std::llround(static_cast<double>(*originNs_ - *referenceNs_) / nsPerSample_);
+        std::llround(static_cast<double>(steadyNs - *referenceNs_) / nsPerSample_);
     return referenceSample_ + sinceReference + latencySamples_;
 }
 
@@ -84,15 +90,22 @@ void LivePlayback::measureClock(std::int64_t nowNs, std::int64_t blockSample) {
     };
     if (beyond([](std::int64_t ns) { return ns > DRIFT_TOLERANCE_NS; }) ||
         beyond([](std::int64_t ns) { return ns < -DRIFT_TOLERANCE_NS; })) {
+        const std::int64_t before = clockSample(nowNs);
         *referenceNs_ += windowsEarliestNs_.back();
+        owedSamples_ += before - clockSample(nowNs);
         windowsSeen_ = 0;
         ++timing_.realignments;
     }
 }
 
 void LivePlayback::setReference(std::int64_t nowNs, std::int64_t blockSample) {
+    const std::optional<std::int64_t> before =
+        referenceNs_ ? std::optional(clockSample(nowNs)) : std::nullopt;
     referenceNs_ = nowNs;
     referenceSample_ = blockSample;
+    if (before) {
+        owedSamples_ += *before - clockSample(nowNs);
+    }
     windowStartSample_ = blockSample;
     windowEarliestNs_ = std::numeric_limits<std::int64_t>::max();
     windowsSeen_ = 0;
@@ -109,15 +122,45 @@ void LivePlayback::stop(const SoundStop& soundStop) {
 }
 
 void LivePlayback::schedule(const ToneChange& tone) {
-    const std::optional<std::int64_t> zero = scheduleZeroSample();
-    if (!zero || stopped_) {
+    if (!originNs_ || stopped_) {
         return;
     }
-    const std::int64_t sample = *zero + sampleAtMs(tone.atMs, sampleRateHz_);
+    std::int64_t sample = placeChange(tone.atMs);
     const std::int64_t leadSamples = sample - renderer_.firstOpenSample();
     timing_.leastLeadSamples = std::min(timing_.leastLeadSamples, leadSamples);
     if (leadSamples < 0) {
         ++timing_.lateChanges;
+        sample = renderer_.firstOpenSample();
     }
     renderer_.change({sample, tone.pitchHz});
+    placed_.push_back({tone, sample});
+    lastSample_ = sample;
+    lastOriginNs_ = *originNs_;
+    lastAtMs_ = tone.atMs;
+    lastWasSilence_ = tone.pitchHz == 0;
+    originMoved_ = false;
+}
+
+// Where a change at schedule time atMs goes: where the sound stands, or where the clock
+// puts it if the move owed may be made here (see the class's comment).
+std::int64_t LivePlayback::placeChange(std::int64_t atMs) {
+    const auto clockSampleOf = [this](std::int64_t originNs, std::int64_t ms) {
+        return clockSample(originNs) + sampleAtMs(ms, sampleRateHz_);
+    };
+    const std::int64_t wanted = clockSampleOf(*originNs_, atMs);
+    std::int64_t sample = wanted + owedSamples_;
+    if (!lastSample_) {
+        sample = wanted;
+    } else {
+        const bool lastSounding = *lastSample_ < renderer_.firstOpenSample();
+        if (owedSamples_ != 0 && (lastWasSilence_ || (originMoved_ && lastSounding))) {
+            sample = std::max(wanted, *lastSample_ + 1);
+        }
+        if (sample <= *lastSample_) {
+            const std::int64_t spacing = wanted - clockSampleOf(lastOriginNs_, lastAtMs_);
+            sample = *lastSample_ + std::max<std::int64_t>(spacing, 0);
+        }
+    }
+    owedSamples_ = sample - wanted;
+    return sample;
 }

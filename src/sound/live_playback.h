@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <variant>
+#include <vector>
 
 // What a host tells the live speaker, in the order it says it.
 // Schedule time 0 ms is at steadyNs on the steady clock, until the next origin.
@@ -23,6 +24,15 @@ struct SoundStop {
     std::int64_t steadyNs;
 };
 using SpeakerEvent = std::variant<ScheduleOrigin, ToneChange, SoundStop>;
+
+// Where a tone change went in the stream: the change as the host handed it over, and the
+// stream sample it sounds from.
+struct PlacedTone {
+    ToneChange tone;
+    std::int64_t sample;
+
+    friend bool operator==(const PlacedTone&, const PlacedTone&) = default;
+};
 
 struct LiveTiming {
     // Changes that came after their sample had been rendered: they sounded late.
@@ -40,6 +50,17 @@ struct LiveTiming {
 // callback, and the changes keep their spacing in the stream to the sample, however the
 // host's calls and the callbacks are timed. No clock is read here; the caller says when
 // each block is rendered.
+//
+// The stream's clock has to be taken afresh now and then: the audio clock and the steady
+// clock drift apart by their rates, a stalled process or device leaves the stream behind,
+// and a stream's first blocks come in a burst as it starts. Taking it afresh moves where
+// schedule times land, and a move in the middle of sound would stretch or cut a tone, or
+// put a change on or before the one pending before it so that the tone between never
+// sounds. So the sound keeps to where it was, and the move is made where it harms no tone:
+// at the first change after a silence, as far as that silence allows, or at the first
+// change after a new origin once the tone before it is sounding (the host stalled there,
+// so that tone was cut off anyway). A change never lands on or before the one before it:
+// one that would keeps its schedule's distance from it, and the changes after it follow.
 class LivePlayback {
 public:
     static constexpr std::int64_t LATENCY_MS = 40;
@@ -62,13 +83,19 @@ public:
                 std::span<const SpeakerEvent> arrived);
 
     const LiveTiming& timing() const { return timing_; }
-    // The stream sample of schedule time 0 ms, once an origin has come.
+    // The stream sample of schedule time 0 ms, once an origin has come: where the sound
+    // stands, which is where the stream's clock puts it once any move has been made.
     std::optional<std::int64_t> scheduleZeroSample() const;
+    // The tone changes of the last render's events, where they went.
+    std::span<const PlacedTone> placed() const { return placed_; }
 
 private:
     void measureClock(std::int64_t nowNs, std::int64_t blockSample);
     void setReference(std::int64_t nowNs, std::int64_t blockSample);
+    // The stream sample the clock's reference puts steady time steadyNs at, latency added.
+    std::int64_t clockSample(std::int64_t steadyNs) const;
     void schedule(const ToneChange& tone);
+    std::int64_t placeChange(std::int64_t atMs);
     void stop(const SoundStop& soundStop);
 
     int sampleRateHz_;
@@ -86,5 +113,16 @@ private:
     std::array<std::int64_t, DRIFT_WINDOWS> windowsEarliestNs_{};
     std::size_t windowsSeen_ = 0;
     bool stopped_ = false;
+    // How far the sound stands after where the clock puts it, in samples: the move not yet
+    // made.
+    std::int64_t owedSamples_ = 0;
+    // The change placed last: its sample, its origin and schedule time, and whether it
+    // began a silence; and whether no change has come since the origin moved.
+    std::optional<std::int64_t> lastSample_;
+    std::int64_t lastOriginNs_ = 0;
+    std::int64_t lastAtMs_ = 0;
+    bool lastWasSilence_ = true;
+    bool originMoved_ = false;
+    std::vector<PlacedTone> placed_;
     LiveTiming timing_;
 };

@@ -8,15 +8,6 @@
 #include <span>
 #include <vector>
 
-// Where a tone change went in the stream: the change as the page posted it, and the stream
-// sample its schedule time fell on, which the page's tests compare with the capture tool's.
-struct PlacedTone {
-    ToneChange tone;
-    std::int64_t sample;
-
-    friend bool operator==(const PlacedTone&, const PlacedTone&) = default;
-};
-
 // The live speaker in the page's audio worklet: the events the page posted, rendered
 // block by block at the audio context's own rate, each change placed as LivePlayback
 // places it for the window and the terminal. The worklet has no clock of the page's, so
@@ -30,7 +21,8 @@ public:
     // The next block of the stream, rendered when the page's clock read nowNs.
     void render(std::span<float> out, std::int64_t nowNs);
 
-    // The tones placed since the last call, for the page to report.
+    // The tones placed since the last call, where they sound, for the page to report: its
+    // tests compare them with the capture tool's.
     std::vector<PlacedTone> takePlaced();
     const LiveTiming& timing() const { return playback_.timing(); }
     std::optional<std::int64_t> scheduleZeroSample() const {

@@ -37,3 +37,85 @@ TEST(WorkletSpeaker, EachToneIsPlacedFromTheOriginItCameAfter) {
     EXPECT_TRUE(speaker.takePlaced().empty());
     EXPECT_EQ(speaker.timing().lateChanges, 0);
 }
+
+namespace {
+
+// Tones 5 ms apart handed over at once, as a tune step's are; a silence after them, then
+// one more tone.
+const std::vector<ToneChange> CLOSE_TONES = {{0, 440}, {5, 550}, {10, 660}, {15, 0}, {100, 440}};
+
+struct RealignCase {
+    const char* what;
+    // Blocks rendered between the origin and the tones, and how long the stream stands
+    // still before the block that takes them.
+    std::int64_t blocksBefore;
+    std::int64_t streamStallNs;
+};
+
+} // namespace
+
+// The sound has to move between close changes, either because the stream stood still
+// after the first two had been handed over, or because the changes came after their
+// samples: every change still sounds, in order, the tones keep their lengths, and the
+// move is made in the silence after them.
+TEST(WorkletSpeaker, ARealignmentBetweenCloseChangesKeepsEveryTone) {
+    const std::vector<RealignCase> cases = {
+        {"the stream stood still between them", 1, 60'000'000},
+        {"they came after their samples", 30, 0},
+    };
+    const std::int64_t blockNs = BLOCK * 1'000'000'000 / RATE_HZ;
+    for (const RealignCase& realign : cases) {
+        SCOPED_TRACE(realign.what);
+        WorkletSpeaker speaker(RATE_HZ);
+        std::vector<float> block(BLOCK);
+        std::vector<float> stream;
+        std::int64_t nowNs = START_NS;
+        speaker.post(ScheduleOrigin{START_NS});
+        const bool stall = realign.streamStallNs > 0;
+        const std::size_t early = stall ? 2 : 0;
+        for (std::size_t i = 0; i < early; ++i) {
+            speaker.post(CLOSE_TONES[i]);
+        }
+        const auto renderBlocks = [&](std::int64_t count) {
+            for (std::int64_t i = 0; i < count; ++i) {
+                speaker.render(block, nowNs);
+                stream.insert(stream.end(), block.begin(), block.end());
+                nowNs += blockNs;
+            }
+        };
+        renderBlocks(realign.blocksBefore);
+        nowNs += realign.streamStallNs;
+        for (std::size_t i = early; i < CLOSE_TONES.size(); ++i) {
+            speaker.post(CLOSE_TONES[i]);
+        }
+        renderBlocks(40);
+
+        const std::vector<PlacedTone> placed = speaker.takePlaced();
+        ASSERT_EQ(placed.size(), CLOSE_TONES.size());
+        for (std::size_t i = 0; i + 1 < placed.size(); ++i) {
+            EXPECT_EQ(placed[i].tone, CLOSE_TONES[i]);
+            const std::int64_t lengthSamples = placed[i + 1].sample - placed[i].sample;
+            EXPECT_GT(lengthSamples, 0) << "change " << i;
+            if (CLOSE_TONES[i].pitchHz != 0) {
+                EXPECT_EQ(lengthSamples, sampleAtMs(CLOSE_TONES[i + 1].atMs, RATE_HZ) -
+                                             sampleAtMs(CLOSE_TONES[i].atMs, RATE_HZ))
+                    << "tone " << i;
+            }
+        }
+        EXPECT_EQ(speaker.timing().realignments, stall ? 1 : 0);
+        // The move was made in the silence: the last tone is back where the clock puts it.
+        EXPECT_EQ(placed.back().sample, speaker.scheduleZeroSample().value_or(0) +
+                                            sampleAtMs(CLOSE_TONES.back().atMs, RATE_HZ));
+        // The record is what sounded.
+        SpeakerRenderer renderer(RATE_HZ);
+        for (const PlacedTone& tone : placed) {
+            renderer.change({tone.sample, tone.tone.pitchHz});
+        }
+        std::vector<float> expected(stream.size());
+        renderer.render(expected);
+        for (float& sample : expected) {
+            sample = static_cast<float>(pcm16(sample)) / 32768.0f;
+        }
+        EXPECT_EQ(stream, expected);
+    }
+}
