@@ -8,6 +8,7 @@
 namespace {
 
 constexpr std::size_t CHUNK_SAMPLES = 256;
+constexpr std::int64_t NS_PER_MS = 1'000'000;
 
 } // namespace
 
@@ -57,10 +58,12 @@ std::int64_t LivePlayback::clockSample(std::int64_t steadyNs) const {
     return referenceSample_ + sinceReference + latencySamples_;
 }
 
-// Compares when this block is rendered with when the reference foretold it. A block
-// later than the latency means the stream stood still (the process or the device
-// stalled): the reference is taken afresh at once. Smaller drift counts only when a run of
-// windows shows it, and is then taken out as the latest window shows it.
+// Compares when this block is rendered with when the reference foretold it. A window
+// whose every block came later than the latency means the stream stood still (the process
+// or the device stalled) and stayed behind: that is taken out at once. A single late block
+// is not enough, as a stream that stood still may then catch up in a burst, as a
+// browser's does. Smaller drift counts only when a run of windows shows it, and is then
+// taken out as the latest window shows it.
 void LivePlayback::measureClock(std::int64_t nowNs, std::int64_t blockSample) {
     if (!referenceNs_) {
         setReference(nowNs, blockSample);
@@ -70,11 +73,6 @@ void LivePlayback::measureClock(std::int64_t nowNs, std::int64_t blockSample) {
         *referenceNs_ +
         std::llround(static_cast<double>(blockSample - referenceSample_) * nsPerSample_);
     const std::int64_t lateNs = nowNs - foretoldNs;
-    if (lateNs > static_cast<std::int64_t>(static_cast<double>(latencySamples_) * nsPerSample_)) {
-        setReference(nowNs, blockSample);
-        ++timing_.realignments;
-        return;
-    }
     windowEarliestNs_ = std::min(windowEarliestNs_, lateNs);
     if (blockSample - windowStartSample_ < driftWindowSamples_) {
         return;
@@ -88,7 +86,10 @@ void LivePlayback::measureClock(std::int64_t nowNs, std::int64_t blockSample) {
         return windowsSeen_ == DRIFT_WINDOWS &&
                std::all_of(windowsEarliestNs_.begin(), windowsEarliestNs_.end(), outside);
     };
-    if (beyond([](std::int64_t ns) { return ns > DRIFT_TOLERANCE_NS; }) ||
+    const auto latencyNs =
+        static_cast<std::int64_t>(static_cast<double>(latencySamples_) * nsPerSample_);
+    if (windowsEarliestNs_.back() > latencyNs ||
+        beyond([](std::int64_t ns) { return ns > DRIFT_TOLERANCE_NS; }) ||
         beyond([](std::int64_t ns) { return ns < -DRIFT_TOLERANCE_NS; })) {
         const std::int64_t before = clockSample(nowNs);
         *referenceNs_ += windowsEarliestNs_.back();
@@ -133,7 +134,7 @@ void LivePlayback::schedule(const ToneChange& tone) {
         sample = renderer_.firstOpenSample();
     }
     renderer_.change({sample, tone.pitchHz});
-    placed_.push_back({tone, sample});
+    placed_.push_back({tone, *originNs_ + tone.atMs * NS_PER_MS, sample});
     lastSample_ = sample;
     lastOriginNs_ = *originNs_;
     lastAtMs_ = tone.atMs;
@@ -153,7 +154,11 @@ std::int64_t LivePlayback::placeChange(std::int64_t atMs) {
         sample = wanted;
     } else {
         const bool lastSounding = *lastSample_ < renderer_.firstOpenSample();
-        if (owedSamples_ != 0 && (lastWasSilence_ || (originMoved_ && lastSounding))) {
+        // A move longer than the latency is a stall's: after the new origin that the host
+        // made for it, the tone still sounding was cut off by the stall anyway.
+        const bool stalled =
+            originMoved_ && lastSounding && std::abs(owedSamples_) > latencySamples_;
+        if (owedSamples_ != 0 && (lastWasSilence_ || stalled)) {
             sample = std::max(wanted, *lastSample_ + 1);
         }
         if (sample <= *lastSample_) {

@@ -25,10 +25,11 @@ struct SoundStop {
 };
 using SpeakerEvent = std::variant<ScheduleOrigin, ToneChange, SoundStop>;
 
-// Where a tone change went in the stream: the change as the host handed it over, and the
-// stream sample it sounds from.
+// Where a tone change went in the stream: the change as the host handed it over, the
+// steady time its schedule put it at, and the stream sample it sounds from.
 struct PlacedTone {
     ToneChange tone;
+    std::int64_t dueNs;
     std::int64_t sample;
 
     friend bool operator==(const PlacedTone&, const PlacedTone&) = default;
@@ -57,10 +58,10 @@ struct LiveTiming {
 // schedule times land, and a move in the middle of sound would stretch or cut a tone, or
 // put a change on or before the one pending before it so that the tone between never
 // sounds. So the sound keeps to where it was, and the move is made where it harms no tone:
-// at the first change after a silence, as far as that silence allows, or at the first
-// change after a new origin once the tone before it is sounding (the host stalled there,
-// so that tone was cut off anyway). A change never lands on or before the one before it:
-// one that would keeps its schedule's distance from it, and the changes after it follow.
+// at the first change after a silence, as far as that silence allows, or, for a stall's
+// move, at the first change after the host's new origin once the tone before it is
+// sounding (the stall cut that tone off anyway). A change never lands on or before the one before
+// it: one that would keeps its schedule's distance from it, and the changes after it follow.
 class LivePlayback {
 public:
     static constexpr std::int64_t LATENCY_MS = 40;

@@ -30,8 +30,11 @@ TEST(WorkletSpeaker, EachToneIsPlacedFromTheOriginItCameAfter) {
 
     const std::int64_t firstZero = LATENCY_SAMPLES;
     const std::int64_t secondZero = LATENCY_SAMPLES + RATE_HZ / 2;
+    const std::int64_t secondOriginNs = START_NS + 500'000'000;
     const std::vector<PlacedTone> expected = {
-        {{0, 440}, firstZero}, {{10, 0}, firstZero + 441}, {{20, 440}, secondZero + 882}};
+        {{0, 440}, START_NS, firstZero},
+        {{10, 0}, START_NS + 10'000'000, firstZero + 441},
+        {{20, 440}, secondOriginNs + 20'000'000, secondZero + 882}};
     EXPECT_EQ(speaker.takePlaced(), expected);
     EXPECT_EQ(speaker.scheduleZeroSample(), secondZero);
     EXPECT_TRUE(speaker.takePlaced().empty());
@@ -40,9 +43,10 @@ TEST(WorkletSpeaker, EachToneIsPlacedFromTheOriginItCameAfter) {
 
 namespace {
 
-// Tones 5 ms apart handed over at once, as a tune step's are; a silence after them, then
-// one more tone.
-const std::vector<ToneChange> CLOSE_TONES = {{0, 440}, {5, 550}, {10, 660}, {15, 0}, {100, 440}};
+// Tones 5 ms apart handed over at once, as a tune step's are, and a silence after them;
+// then, handed over once the stream has been seen to stay behind, one more tone.
+const std::vector<ToneChange> CLOSE_TONES = {{0, 440}, {5, 550}, {10, 660}, {15, 0}};
+constexpr ToneChange LATER_TONE = {1000, 440};
 
 struct RealignCase {
     const char* what;
@@ -88,24 +92,27 @@ TEST(WorkletSpeaker, ARealignmentBetweenCloseChangesKeepsEveryTone) {
         for (std::size_t i = early; i < CLOSE_TONES.size(); ++i) {
             speaker.post(CLOSE_TONES[i]);
         }
-        renderBlocks(40);
+        renderBlocks(100);
+        speaker.post(LATER_TONE);
+        renderBlocks(1);
 
         const std::vector<PlacedTone> placed = speaker.takePlaced();
-        ASSERT_EQ(placed.size(), CLOSE_TONES.size());
+        ASSERT_EQ(placed.size(), CLOSE_TONES.size() + 1);
         for (std::size_t i = 0; i + 1 < placed.size(); ++i) {
-            EXPECT_EQ(placed[i].tone, CLOSE_TONES[i]);
+            const ToneChange tone = i < CLOSE_TONES.size() ? CLOSE_TONES[i] : LATER_TONE;
+            EXPECT_EQ(placed[i].tone, tone);
             const std::int64_t lengthSamples = placed[i + 1].sample - placed[i].sample;
             EXPECT_GT(lengthSamples, 0) << "change " << i;
-            if (CLOSE_TONES[i].pitchHz != 0) {
-                EXPECT_EQ(lengthSamples, sampleAtMs(CLOSE_TONES[i + 1].atMs, RATE_HZ) -
-                                             sampleAtMs(CLOSE_TONES[i].atMs, RATE_HZ))
+            if (tone.pitchHz != 0) {
+                EXPECT_EQ(lengthSamples, sampleAtMs(placed[i + 1].tone.atMs, RATE_HZ) -
+                                             sampleAtMs(tone.atMs, RATE_HZ))
                     << "tone " << i;
             }
         }
         EXPECT_EQ(speaker.timing().realignments, stall ? 1 : 0);
         // The move was made in the silence: the last tone is back where the clock puts it.
-        EXPECT_EQ(placed.back().sample, speaker.scheduleZeroSample().value_or(0) +
-                                            sampleAtMs(CLOSE_TONES.back().atMs, RATE_HZ));
+        EXPECT_EQ(placed.back().sample,
+                  speaker.scheduleZeroSample().value_or(0) + sampleAtMs(LATER_TONE.atMs, RATE_HZ));
         // The record is what sounded.
         SpeakerRenderer renderer(RATE_HZ);
         for (const PlacedTone& tone : placed) {
