@@ -160,6 +160,7 @@ test-web: web
 		node --test tests/web/core_under_node_test.mjs
 	INTRO_SITE_DIR=$(abspath $(SITE_DIR)) INTRO_CAPTURE=$(NATIVE_CAPTURE) \
 		node --test tests/web/page_test.mjs
+	INTRO_SITE_DIR=$(abspath $(SITE_DIR)) node --test tests/web/realign_test.mjs
 
 # clang-tidy with the checks of .clang-tidy over the program and its tools, from the build's
 # compile commands (the build makes the headers it generates); any finding fails.

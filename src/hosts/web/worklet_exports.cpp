@@ -16,7 +16,8 @@ struct Speaker {
     explicit Speaker(int sampleRateHz) : speaker(sampleRateHz) {}
     WorkletSpeaker speaker;
     std::vector<float> block = std::vector<float>(MOST_FRAMES);
-    // Three numbers a placed tone: schedule time, pitch and stream sample.
+    // Four numbers a placed tone: schedule time, pitch, stream sample and the page's time
+    // the schedule put it at.
     std::vector<double> placed;
 };
 
@@ -60,12 +61,13 @@ EMSCRIPTEN_KEEPALIVE const float* speaker_render(Speaker* speaker, int frames, d
 EMSCRIPTEN_KEEPALIVE int speaker_take_placed(Speaker* speaker, const double** numbers) {
     speaker->placed.clear();
     for (const PlacedTone& placed : speaker->speaker.takePlaced()) {
-        speaker->placed.insert(speaker->placed.end(), {static_cast<double>(placed.tone.atMs),
-                                                       static_cast<double>(placed.tone.pitchHz),
-                                                       static_cast<double>(placed.sample)});
+        speaker->placed.insert(
+            speaker->placed.end(),
+            {static_cast<double>(placed.tone.atMs), static_cast<double>(placed.tone.pitchHz),
+             static_cast<double>(placed.sample), static_cast<double>(placed.dueNs) / NS_PER_MS});
     }
     *numbers = speaker->placed.data();
-    return static_cast<int>(speaker->placed.size() / 3);
+    return static_cast<int>(speaker->placed.size() / 4);
 }
 
 EMSCRIPTEN_KEEPALIVE int speaker_late_changes(Speaker* speaker) {

@@ -14,8 +14,7 @@
 // it is told what the page's clock read at each block.
 class WorkletSpeaker {
 public:
-    explicit WorkletSpeaker(int sampleRateHz)
-        : sampleRateHz_(sampleRateHz), playback_(sampleRateHz) {}
+    explicit WorkletSpeaker(int sampleRateHz) : playback_(sampleRateHz) {}
 
     void post(const SpeakerEvent& event) { events_.push_back(event); }
     // The next block of the stream, rendered when the page's clock read nowNs.
@@ -30,7 +29,6 @@ public:
     }
 
 private:
-    int sampleRateHz_;
     LivePlayback playback_;
     std::vector<SpeakerEvent> events_;
     std::vector<std::int16_t> pcm_;

@@ -22,6 +22,7 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     // What the page's clock read when the context's clock read a frame: the worklet has
     // no clock of the page's, so the page keeps telling it.
     this.clock = null;
+    this.stallMs = 0;
     this.port.onmessage = (event) => this.take(event.data);
   }
 
@@ -39,6 +40,10 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     } else if (message.kind === 'restart') {
       x.speaker_destroy(this.speaker);
       this.speaker = x.speaker_create(sampleRate);
+    } else if (message.kind === 'stall') {
+      // A test's: the audio thread stands still for this long in the next block, as it
+      // does when the machine is busy.
+      this.stallMs = message.ms;
     }
   }
 
@@ -46,6 +51,13 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     const channels = outputs[0];
     if (!this.clock || channels.length === 0) {
       return true;
+    }
+    if (this.stallMs) {
+      const until = Date.now() + this.stallMs;
+      this.stallMs = 0;
+      while (Date.now() < until) {
+        // Stands still.
+      }
     }
     const x = this.exports;
     const frames = channels[0].length;
@@ -58,9 +70,18 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     const count = x.speaker_take_placed(this.speaker, this.placedAt);
     if (count > 0) {
       const from = new Uint32Array(x.memory.buffer, this.placedAt, 1)[0];
-      const numbers = Array.from(new Float64Array(x.memory.buffer, from, count * 3));
+      const numbers = new Float64Array(x.memory.buffer, from, count * 4);
+      // Schedule time, pitch and sample of each change; and apart, the page's time that
+      // its schedule put it at.
+      const placed = [];
+      const dueMs = [];
+      for (let index = 0; index < numbers.length; index += 4) {
+        placed.push(numbers[index], numbers[index + 1], numbers[index + 2]);
+        dueMs.push(numbers[index + 3]);
+      }
       this.port.postMessage({
-        placed: numbers,
+        placed,
+        dueMs,
         lateChanges: x.speaker_late_changes(this.speaker),
         realignments: x.speaker_realignments(this.speaker),
       });

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The page's sound where its schedule has to be laid on the audio clock afresh: the page's
+// main thread held (the schedule starts again from the present) and the audio worklet
+// stalled (the stream falls behind the page's clock). Every tone still sounds, in order,
+// for its length, by the worklet's own record of where it put each change.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { launchChromium, required, serveSite } from './support.mjs';
+
+// The worklet renders the Web Audio API's quantum of 128 frames at a time.
+const BLOCK_FRAMES = 128;
+// Page times from the first origin: worklet stalls in the presents box's chirps and in the
+// tune, and main-thread holds (longer than a stall of the schedule) in the title wave's
+// chirps and in the tune, each as long as it says.
+const DISTURBANCES = [
+  { atMs: 2500, workletMs: 150 },
+  { atMs: 5000, mainMs: 300 },
+  { atMs: 9500, workletMs: 150 },
+  { atMs: 11_500, mainMs: 300 },
+  { atMs: 12_700, workletMs: 60 },
+];
+const RUN_MS = 14_500;
+
+let site;
+let browser;
+
+before(async () => {
+  site = await serveSite(required('INTRO_SITE_DIR'));
+  browser = await launchChromium();
+});
+
+after(async () => {
+  await browser?.close();
+  site?.close();
+});
+
+// The page with the worklet's reports collected as they come, beside what the page makes
+// of them: each change's schedule time, pitch and sample, and the page's time it was due.
+async function openPage(rateHz) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.errors = errors;
+  await page.evaluateOnNewDocument(() => {
+    window.worklet = { node: null, placed: [], dueMs: [], realignments: 0, lateChanges: 0 };
+    const Node = window.AudioWorkletNode;
+    window.AudioWorkletNode = class extends Node {
+      constructor(...args) {
+        super(...args);
+        window.worklet.node = this;
+        this.port.addEventListener('message', ({ data }) => {
+          for (let index = 0; index < data.placed.length; index += 3) {
+            window.worklet.placed.push(data.placed.slice(index, index + 3));
+          }
+          window.worklet.dueMs.push(...data.dueMs);
+          window.worklet.realignments = data.realignments;
+          window.worklet.lateChanges = data.lateChanges;
+        });
+      }
+    };
+  });
+  await page.goto(`${site.url}?${new URLSearchParams({ time: '21:07:42.35', rate: rateHz })}`);
+  await page.waitForFunction(() => window.introPage?.state === 'start');
+  return page;
+}
+
+async function untilPageMs(page, ms) {
+  await page.waitForFunction((at) => performance.now() - window.introPage.origins[0] >= at,
+    { timeout: 60_000, polling: 5 }, ms);
+}
+
+async function disturb(page, { workletMs, mainMs }) {
+  await page.evaluate((stallMs, holdMs) => {
+    if (stallMs) {
+      window.worklet.node.port.postMessage({ kind: 'stall', ms: stallMs });
+    }
+    const until = performance.now() + (holdMs ?? 0);
+    while (performance.now() < until) {
+      // The page's main thread stands still.
+    }
+  }, workletMs, mainMs);
+}
+
+describe('the page\'s sound', () => {
+  for (const rateHz of [44_100, 48_000]) {
+    test(`at ${rateHz} Hz keeps every tone, in order and for its length, through a held ` +
+      'main thread and a stalled audio worklet', async (t) => {
+      const page = await openPage(rateHz);
+      await page.keyboard.press('x');
+      await page.waitForFunction(() => window.introPage.origins.length > 0);
+      for (const disturbance of DISTURBANCES) {
+        await untilPageMs(page, disturbance.atMs);
+        await disturb(page, disturbance);
+      }
+      await untilPageMs(page, RUN_MS);
+      await page.keyboard.press('k');
+      await page.waitForFunction(() => window.introPage.state === 'ended' &&
+        window.worklet.placed.length === window.introPage.tones.length, { timeout: 10_000 });
+      const { record, worklet } = await page.evaluate(() => ({
+        record: JSON.parse(JSON.stringify(window.introPage)),
+        worklet: JSON.parse(JSON.stringify({ ...window.worklet, node: null })),
+      }));
+
+      assert.equal(record.audio, 'on', `no sound: ${record.audioNote}`);
+      assert.equal(record.sampleRate, rateHz);
+      // The holds started the schedule again, and the stalls were seen.
+      assert.equal(record.origins.length, 3, 'a hold did not start the schedule again');
+      assert.ok(worklet.realignments >= 2, `${worklet.realignments} realignments`);
+      assert.deepEqual(worklet.placed.map(([ms, pitch]) => [ms, pitch]), record.tones);
+      let worstFrames = 0;
+      for (let index = 0; index + 1 < worklet.placed.length; ++index) {
+        const [ms, pitch, sample] = worklet.placed[index];
+        const soundedFrames = worklet.placed[index + 1][2] - sample;
+        const lengthFrames = ((worklet.dueMs[index + 1] - worklet.dueMs[index]) * rateHz) / 1000;
+        if (pitch !== 0) {
+          worstFrames = Math.max(worstFrames, Math.abs(soundedFrames - lengthFrames));
+          assert.ok(Math.abs(soundedFrames - lengthFrames) <= BLOCK_FRAMES,
+            `the ${pitch} Hz tone at ${ms} ms sounded ${soundedFrames} frames for ${lengthFrames}`);
+        }
+        assert.ok(soundedFrames >= 0, `the change at ${ms} ms came before the one before it`);
+      }
+      t.diagnostic(`${worklet.placed.length} changes, ${worklet.realignments} realignments, ` +
+        `${worklet.lateChanges} late changes, tones off their lengths by ${worstFrames} frames ` +
+        'at most');
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+});
