@@ -130,8 +130,10 @@ void LivePlayback::schedule(const ToneChange& tone) {
     const std::int64_t leadSamples = sample - renderer_.firstOpenSample();
     timing_.leastLeadSamples = std::min(timing_.leastLeadSamples, leadSamples);
     if (leadSamples < 0) {
+        // The sound after it moves as far, so that this tone keeps its length.
         ++timing_.lateChanges;
         sample = renderer_.firstOpenSample();
+        owedSamples_ -= leadSamples;
     }
     renderer_.change({sample, tone.pitchHz});
     placed_.push_back({tone, *originNs_ + tone.atMs * NS_PER_MS, sample});

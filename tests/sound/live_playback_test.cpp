@@ -142,6 +142,7 @@ TEST(LivePlayback, NewOriginPlacesTheFollowingTonesFromItAndTakesTheStreamsClock
     EXPECT_EQ(callback.playback.timing().lateChanges, 0);
 }
 
+// The changes after it keep their distance from it, so the late tone keeps its length.
 TEST(LivePlayback, LateToneSoundsAtTheFirstSampleStillOpenAndIsCounted) {
     Callback callback;
     callback.send(ScheduleOrigin{callback.nowNs()});
@@ -149,10 +150,10 @@ TEST(LivePlayback, LateToneSoundsAtTheFirstSampleStillOpenAndIsCounted) {
     // Schedule time 0 was rendered long ago.
     callback.send(ToneChange{0, 300});
     callback.send(ToneChange{200, 0});
-    callback.renderBlocks(20);
+    callback.renderBlocks(30);
 
     const std::int64_t open = 10 * BLOCK + SquareWaveSynth::DELAY_SAMPLES;
-    const std::vector<SampleToneChange> changes = {{open, 300}, {LATENCY + sampleAtMs(200), 0}};
+    const std::vector<SampleToneChange> changes = {{open, 300}, {open + sampleAtMs(200), 0}};
     EXPECT_EQ(callback.stream,
               renderedAt(0, changes, static_cast<std::int64_t>(callback.stream.size())));
     EXPECT_EQ(callback.playback.timing().lateChanges, 1);
