@@ -2,7 +2,8 @@
 // The page's sound where its schedule has to be laid on the audio clock afresh: the page's
 // main thread held (the schedule starts again from the present) and the audio worklet
 // stalled (the stream falls behind the page's clock). Every tone still sounds, in order,
-// for its length, by the worklet's own record of where it put each change.
+// for its length within a block (or longer, before a change that came late), by the
+// worklet's own record of where it put each change.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { launchChromium, required, serveSite } from './support.mjs';
@@ -107,21 +108,32 @@ describe('the page\'s sound', () => {
       assert.equal(record.origins.length, 3, 'a hold did not start the schedule again');
       assert.ok(worklet.realignments >= 2, `${worklet.realignments} realignments`);
       assert.deepEqual(worklet.placed.map(([ms, pitch]) => [ms, pitch]), record.tones);
+      // A change that reaches the worklet after its sample was rendered (the stalled worklet
+      // catches up before it takes the page's messages) can only lengthen the tone before
+      // it: no tone is ever shorter than its length by more than a block.
       let worstFrames = 0;
+      let lengthened = 0;
       for (let index = 0; index + 1 < worklet.placed.length; ++index) {
         const [ms, pitch, sample] = worklet.placed[index];
         const soundedFrames = worklet.placed[index + 1][2] - sample;
         const lengthFrames = ((worklet.dueMs[index + 1] - worklet.dueMs[index]) * rateHz) / 1000;
-        if (pitch !== 0) {
-          worstFrames = Math.max(worstFrames, Math.abs(soundedFrames - lengthFrames));
-          assert.ok(Math.abs(soundedFrames - lengthFrames) <= BLOCK_FRAMES,
-            `the ${pitch} Hz tone at ${ms} ms sounded ${soundedFrames} frames for ${lengthFrames}`);
-        }
         assert.ok(soundedFrames >= 0, `the change at ${ms} ms came before the one before it`);
+        if (pitch === 0) {
+          continue;
+        }
+        assert.ok(soundedFrames >= lengthFrames - BLOCK_FRAMES,
+          `the ${pitch} Hz tone at ${ms} ms sounded ${soundedFrames} frames for ${lengthFrames}`);
+        if (soundedFrames > lengthFrames + BLOCK_FRAMES) {
+          ++lengthened;
+        } else {
+          worstFrames = Math.max(worstFrames, Math.abs(soundedFrames - lengthFrames));
+        }
       }
+      assert.ok(lengthened <= worklet.lateChanges,
+        `${lengthened} tones sounded longer than their lengths, ${worklet.lateChanges} changes late`);
       t.diagnostic(`${worklet.placed.length} changes, ${worklet.realignments} realignments, ` +
-        `${worklet.lateChanges} late changes, tones off their lengths by ${worstFrames} frames ` +
-        'at most');
+        `${worklet.lateChanges} late changes, ${lengthened} tones lengthened by them, the others ` +
+        `off their lengths by ${worstFrames} frames at most`);
       assert.deepEqual(page.errors, []);
       await page.close();
     });
