@@ -155,16 +155,17 @@ std::int64_t LivePlayback::placeChange(std::int64_t atMs) {
     if (!lastSample_) {
         sample = wanted;
     } else {
+        const std::int64_t spacing = wanted - clockSampleOf(lastOriginNs_, lastAtMs_);
         const bool lastSounding = *lastSample_ < renderer_.firstOpenSample();
         // A move longer than the latency is a stall's: after the new origin that the host
-        // made for it, the tone still sounding was cut off by the stall anyway.
+        // made for it, the tone still sounding was cut off by the stall anyway. A silence
+        // of no length is none: a move there would open a gap in the sound.
         const bool stalled =
             originMoved_ && lastSounding && std::abs(owedSamples_) > latencySamples_;
-        if (owedSamples_ != 0 && (lastWasSilence_ || stalled)) {
+        if (owedSamples_ != 0 && ((lastWasSilence_ && spacing > 0) || stalled)) {
             sample = std::max(wanted, *lastSample_ + 1);
         }
         if (sample <= *lastSample_) {
-            const std::int64_t spacing = wanted - clockSampleOf(lastOriginNs_, lastAtMs_);
             sample = *lastSample_ + std::max<std::int64_t>(spacing, 0);
         }
     }

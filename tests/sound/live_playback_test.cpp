@@ -160,6 +160,29 @@ TEST(LivePlayback, LateToneSoundsAtTheFirstSampleStillOpenAndIsCounted) {
     EXPECT_EQ(callback.playback.timing().leastLeadSamples, LATENCY - open);
 }
 
+// A silence that ends where it starts is no place for the move the late change left
+// owing: the sound goes on without a gap, and the move waits for a silence with a length.
+TEST(LivePlayback, MoveWaitsForASilenceWithALength) {
+    Callback callback;
+    callback.send(ScheduleOrigin{callback.nowNs()});
+    callback.renderBlocks(10);
+    for (const ToneChange tone :
+         std::vector<ToneChange>{{0, 300}, {100, 0}, {100, 400}, {150, 0}, {400, 500}}) {
+        callback.send(tone);
+    }
+    callback.renderBlocks(1);
+
+    const std::int64_t open = 10 * BLOCK + SquareWaveSynth::DELAY_SAMPLES;
+    std::vector<std::int64_t> samples;
+    for (const PlacedTone& placed : callback.playback.placed()) {
+        samples.push_back(placed.sample);
+    }
+    const std::vector<std::int64_t> expected = {open, open + sampleAtMs(100),
+                                                open + sampleAtMs(100), open + sampleAtMs(150),
+                                                LATENCY + sampleAtMs(400)};
+    EXPECT_EQ(samples, expected);
+}
+
 TEST(LivePlayback, StreamClockDriftingFromTheSteadyClockIsRealigned) {
     constexpr double DRIFT = 0.01;
     constexpr std::int64_t SECONDS = 10;
