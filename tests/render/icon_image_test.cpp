@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The icon drawn from the VGA picture: its 4:3 area and the averaging under each pixel.
+// The icon drawn from the VGA picture: its shape on the monitor, and the averaging under
+// each pixel.
 #include "icon_image.h"
 
 #include <array>
@@ -7,9 +8,11 @@
 
 namespace {
 
-// The screen's left half in one colour, its right half in another.
-RgbImage halves(RgbColor left, RgbColor right) {
-    RgbImage image{SCREEN_WIDTH_PX, SCREEN_HEIGHT_PX, {}};
+// A picture's left half in one colour, its right half in another; the whole screen unless
+// told.
+RgbImage halves(RgbColor left, RgbColor right, int widthPx = SCREEN_WIDTH_PX,
+                int heightPx = SCREEN_HEIGHT_PX) {
+    RgbImage image{widthPx, heightPx, {}};
     for (int y = 0; y < image.heightPx; ++y) {
         for (int x = 0; x < image.widthPx; ++x) {
             const RgbColor color = x < image.widthPx / 2 ? left : right;
@@ -53,6 +56,33 @@ TEST(IconImage, EachPixelTheAverageOfTheAreaUnderIt) {
     EXPECT_EQ(pixel(odd, 1, 2), (Rgba{0, 0, 0, 255}));
     EXPECT_EQ(pixel(odd, 2, 2), (Rgba{128, 128, 128, 255}));
     EXPECT_EQ(pixel(odd, 3, 2), (Rgba{255, 255, 255, 255}));
+}
+
+// Part of the screen taller than it showed wide, 2 cells by 2 (18 x 32 pixels, shown
+// 18 x 43.2): the full height of a 16 x 16 icon and 7 pixels of its width, centred.
+TEST(IconImage, APartTallerThanWideBetweenTransparentSides) {
+    const RgbaImage icon = iconOf(halves({0, 0, 0xAA}, {0, 0, 0xAA}, 18, 32), 16);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const bool picture = x >= 4 && x < 11;
+            const Rgba expected = picture ? Rgba{0, 0, 0xAA, 255} : Rgba{0, 0, 0, 0};
+            EXPECT_EQ(pixel(icon, x, y), expected) << x << ", " << y;
+        }
+    }
+}
+
+// The cells are cut out whole, pixel for pixel: here the two columns either side of the
+// screen's middle, one on each half.
+TEST(IconImage, CellsCutOutWhole) {
+    const RgbImage part = cellsOf(halves({1, 2, 3}, {4, 5, 6}), 40, 25, 41, 25);
+    ASSERT_EQ(part.widthPx, 2 * CELL_WIDTH_PX);
+    ASSERT_EQ(part.heightPx, CELL_HEIGHT_PX);
+    for (int y = 0; y < part.heightPx; ++y) {
+        for (int x = 0; x < part.widthPx; ++x) {
+            const RgbColor expected = x < CELL_WIDTH_PX ? RgbColor{1, 2, 3} : RgbColor{4, 5, 6};
+            EXPECT_TRUE(part.at(x, y) == expected) << x << ", " << y;
+        }
+    }
 }
 
 } // namespace
