@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Makes the desktop icon from the intro's own picture: icon-maker SIZE FILE writes a
-// SIZE x SIZE PNG of the main show with picture two, as the renderer draws it.
+// Makes the desktop icon from the intro's own pictures: icon-maker SIZE FILE writes the
+// SIZE x SIZE icon (intro_icon.h) as a PNG.
 #include "console/user_error.h"
-#include "hosts/headless/headless_host.h"
-#include "icon_image.h"
+#include "intro_icon.h"
 #include "render/png_writer.h"
-#include "show/run_intro.h"
 
 #include <charconv>
 #include <fstream>
@@ -14,22 +12,7 @@
 
 namespace {
 
-// Picture two spells the game's name; at 10 s the opening is over and the main show is up.
-constexpr int ICON_PICTURE = 2;
-constexpr std::int64_t SHOWN_AT_MS = 10'000;
 constexpr int LARGEST_ICON_PX = 1024;
-
-ScreenState mainShow() {
-    HeadlessHost host;
-    host.stopAt(SHOWN_AT_MS);
-    ScreenState shown;
-    host.observeShows([&shown](std::int64_t, const ScreenState& screen) { shown = screen; });
-    try {
-        runIntro(host, ICON_PICTURE);
-    } catch (const RunStopped&) {
-    }
-    return shown;
-}
 
 int parseSize(const std::string& text) {
     int size = 0;
@@ -51,7 +34,7 @@ int main(int argc, char** argv) {
     }
     try {
         const int size = parseSize(argv[1]);
-        const std::vector<std::uint8_t> png = encodePng(iconOf(renderScreen(mainShow()), size));
+        const std::vector<std::uint8_t> png = encodePng(introIcon(size));
         std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(png.data()),
                   static_cast<std::streamsize>(png.size()));

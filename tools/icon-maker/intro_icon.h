@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include "render/png_writer.h"
+
+// The intro's icon at sizePx x sizePx, drawn by the screen renderer from the main show as
+// the headless host runs it.
+RgbaImage introIcon(int sizePx);
