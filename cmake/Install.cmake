@@ -32,7 +32,8 @@ foreach(program ${INTRO_PROGRAM} ${CAPTURE_PROGRAM})
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${INTRO_MAN_PAGES})
 
-# The icons in the hicolor theme's sizes, drawn by the renderer from picture two.
+# The icons in the hicolor theme's sizes, drawn by the renderer from the main show
+# (tools/icon-maker/intro_icon.h).
 set(INTRO_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(icon_files)
 foreach(size ${INTRO_ICON_SIZES})

@@ -2,9 +2,11 @@
 // The icon drawn from the VGA picture: its shape on the monitor, and the averaging under
 // each pixel.
 #include "icon_image.h"
+#include "intro_icon.h"
 
 #include <array>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -84,5 +86,84 @@ TEST(IconImage, CellsCutOutWhole) {
         }
     }
 }
+
+// The icon's pixels as letters, a line a row: '#' light grey and white (every channel at
+// least 0x80), '.' any other colour, '-' transparent.
+std::string lightAndDark(const RgbaImage& icon) {
+    std::string rows;
+    for (int y = 0; y < icon.heightPx; ++y) {
+        rows += '\n';
+        for (int x = 0; x < icon.widthPx; ++x) {
+            const Rgba rgba = pixel(icon, x, y);
+            const bool light = rgba[0] >= 0x80 && rgba[1] >= 0x80 && rgba[2] >= 0x80;
+            rows += rgba[3] == 0 ? '-' : (light ? '#' : '.');
+        }
+    }
+    return rows;
+}
+
+struct IconLooks {
+    int sizePx;
+    std::string rows;
+};
+
+void PrintTo(const IconLooks& looks, std::ostream* out) {
+    *out << looks.sizePx << " x " << looks.sizePx;
+}
+
+class IntroIcon : public testing::TestWithParam<IconLooks> {};
+
+// A small icon is a mark that reads at its size: the T of the maker's letters on picture
+// one, with the red band across its stem, where the whole screen would be a smudge.
+TEST_P(IntroIcon, SmallSizesShowTheMakersT) {
+    EXPECT_EQ(lightAndDark(introIcon(GetParam().sizePx)), GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, IntroIcon,
+                         testing::Values(IconLooks{16, R"(
+--##########..--
+--###########.--
+--###########.--
+--###########.--
+--...####.....--
+--...####.....--
+--...####.....--
+--............--
+--............--
+--............--
+--...####.....--
+--...####.....--
+--...####.....--
+--...####.....--
+--....###.....--
+--............--)"},
+                                         IconLooks{24, R"(
+---###############...---
+---################..---
+---################..---
+---################..---
+---################..---
+---################..---
+---################..---
+---....#######.......---
+---....#######.......---
+---.....######.......---
+---.....######.......---
+---..................---
+---..................---
+---..................---
+---..................---
+---.....#............---
+---....#######.......---
+---.....######.......---
+---....#######.......---
+---....#######.......---
+---.....######.......---
+---......#####.......---
+---..................---
+---..................---)"}),
+                         [](const testing::TestParamInfo<IconLooks>& param) {
+                             return std::to_string(param.param.sizePx);
+                         });
 
 } // namespace
