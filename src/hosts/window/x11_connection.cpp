@@ -41,18 +41,6 @@ bool x11ConnectionLost() {
     return connectionLost;
 }
 
-std::optional<WindowSizePx> x11WindowSize(SDL_Window* window) {
-    const auto info = x11Info(window);
-    if (!info || connectionLost) {
-        return std::nullopt;
-    }
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(info->info.x11.display, info->info.x11.window, &attributes) == 0) {
-        return std::nullopt;
-    }
-    return WindowSizePx{attributes.width, attributes.height};
-}
-
 bool windowManagerRuns(SDL_Window* window) {
     const auto info = x11Info(window);
     if (!info) {

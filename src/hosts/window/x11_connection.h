@@ -15,16 +15,6 @@ void noteX11ConnectionLoss(SDL_Window* window);
 // Whether the X server has gone away since.
 bool x11ConnectionLost();
 
-struct WindowSizePx {
-    int widthPx;
-    int heightPx;
-
-    friend bool operator==(const WindowSizePx&, const WindowSizePx&) = default;
-};
-// The size the X server gives the window, nothing for a window elsewhere. SDL's own can be
-// the size it asked for: full screen without a window manager, no one grants it.
-std::optional<WindowSizePx> x11WindowSize(SDL_Window* window);
-
 // Whether a window manager runs on the window's X screen (it says so as the EWMH has
 // it); true for a window elsewhere, where the compositor is the window manager. Without
 // one, a request for full screen goes unanswered.
