@@ -10,6 +10,7 @@
 // A module's one entry: a stream to its device (nullptr when there is none), which the
 // caller owns; applicationName and iconName say how the program shows among a sound
 // server's clients.
-extern "C" SoundStream* introOpenSoundStream(const char* applicationName, const char* iconName);
+extern "C" [[gnu::visibility("default")]] SoundStream*
+introOpenSoundStream(const char* applicationName, const char* iconName);
 using OpenSoundStream = decltype(&introOpenSoundStream);
 inline constexpr const char* OPEN_SOUND_STREAM_SYMBOL = "introOpenSoundStream";

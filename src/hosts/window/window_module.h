@@ -11,6 +11,7 @@
 //
 // The module's one entry: a new window host, which the caller owns; throws NoWindow as
 // WindowHost does.
-extern "C" ConsoleHost* introOpenWindowHost(SpeakerOutput& speaker, const WindowSettings& settings);
+extern "C" [[gnu::visibility("default")]] ConsoleHost*
+introOpenWindowHost(SpeakerOutput& speaker, const WindowSettings& settings);
 using OpenWindowHost = decltype(&introOpenWindowHost);
 inline constexpr const char* OPEN_WINDOW_HOST_SYMBOL = "introOpenWindowHost";
