@@ -33,6 +33,29 @@ std::string displayNamed(const char* x11Display, const char* waylandDisplay) {
     return "a display";
 }
 
+// Why SDL's video did not start, after SDL_VIDEODRIVER chose the drivers to try (or not):
+// SDL says only that none was available, whether it has no driver of the name or the one
+// it has found no display.
+std::string videoFailure(const char* chosen, const char* x11Display, const char* waylandDisplay) {
+    const int count = SDL_GetNumVideoDrivers();
+    std::vector<std::string> known;
+    known.reserve(static_cast<std::size_t>(std::max(0, count)));
+    for (int index = 0; index < count; ++index) {
+        known.emplace_back(SDL_GetVideoDriver(index));
+    }
+    if (chosen == nullptr || *chosen == '\0' || namesAKnownDriver(chosen, known)) {
+        return "no window: cannot open " + displayNamed(x11Display, waylandDisplay);
+    }
+    std::string showing;
+    for (const std::string& driver : known) {
+        if (showsWindows(driver)) {
+            showing += (showing.empty() ? "" : ", ") + driver;
+        }
+    }
+    return "no window: SDL has no video driver " + shellQuoted(chosen) +
+           " (SDL_VIDEODRIVER); its drivers that show windows: " + showing;
+}
+
 // SDL's video on a driver that shows windows, the one SDL_VIDEODRIVER names or else the
 // one for the display the environment names; throws NoWindow, saying why, without one.
 // The drivers are named to SDL_VideoInit and not set as SDL's hint: SDL's audio thread
@@ -52,7 +75,7 @@ void openVideo() {
     {
         const QuietStderr quiet;
         if (SDL_VideoInit(drivers.empty() ? nullptr : drivers.c_str()) != 0) {
-            throw NoWindow("no window: cannot open " + displayNamed(x11Display, waylandDisplay));
+            throw NoWindow(videoFailure(chosen, x11Display, waylandDisplay));
         }
     }
     const std::string driver = SDL_GetCurrentVideoDriver();

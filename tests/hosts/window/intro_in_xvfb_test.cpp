@@ -215,7 +215,12 @@ INSTANTIATE_TEST_SUITE_P(
         NoUsableDisplay{"Offscreen",
                         ":1999",
                         {"SDL_VIDEODRIVER=offscreen"},
-                        "no window: SDL's offscreen video driver shows none"}),
+                        "no window: SDL's offscreen video driver shows none"},
+        NoUsableDisplay{"UnknownDriver",
+                        ":1999",
+                        {"SDL_VIDEODRIVER=bogus"},
+                        "no window: SDL has no video driver 'bogus' (SDL_VIDEODRIVER); its "
+                        "drivers that show windows: x11, wayland"}),
     [](const testing::TestParamInfo<NoUsableDisplay>& param) {
         return std::string(param.param.what);
     });
