@@ -85,25 +85,18 @@ void openVideo() {
     }
 }
 
-// How long a wait for an event goes before it looks whether the display is still there.
-constexpr int LOSS_CHECK_MS = 100;
-
-} // namespace
-
-WindowHost::WindowHost(SpeakerOutput& speaker, const WindowSettings& settings)
-    : RealTimeHost(speaker) {
-    const SignalsBlockedForNewThreads blocked;
-    openVideo();
+// The window at its first size, not yet shown, with SDL told to draw into its own pixels;
+// throws NoWindow, with SDL's video shut, when it cannot be had.
+SDL_Window* openHiddenWindow() {
     SDL_DisplayMode display{};
     WindowSize size{1280, 960};
     if (SDL_GetDesktopDisplayMode(0, &display) == 0) {
         size = initialWindowSize(display.w, display.h);
     }
-    window_ = SDL_CreateWindow(std::string(GAME_TITLE).c_str(), SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, size.widthPx, size.heightPx,
-                               SDL_WINDOW_RESIZABLE |
-                                   (settings.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
-    if (window_ == nullptr) {
+    SDL_Window* window = SDL_CreateWindow(std::string(GAME_TITLE).c_str(), SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, size.widthPx, size.heightPx,
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (window == nullptr) {
         SDL_VideoQuit();
         failWith("cannot open a window");
     }
@@ -116,13 +109,33 @@ WindowHost::WindowHost(SpeakerOutput& speaker, const WindowSettings& settings)
     // Ignored: without the hint the window's pixels go through SDL's renderer, drawn all the
     // same.
     static_cast<void>(SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"));
+    return window;
+}
+
+// How long a wait for an event goes before it looks whether the display is still there.
+constexpr int LOSS_CHECK_MS = 100;
+
+} // namespace
+
+WindowHost::WindowHost(SpeakerOutput& speaker, const WindowSettings& settings)
+    : RealTimeHost(speaker) {
+    const SignalsBlockedForNewThreads blocked;
+    openVideo();
+    window_ = openHiddenWindow();
+    noteX11ConnectionLoss(window_);
+    // Full screen is asked for as Alt+Enter asks for it, before the window shows: without a
+    // window manager, no one would grant SDL's request, and the window would keep its size
+    // while the picture was laid out for the display's.
+    if (settings.fullScreen) {
+        toggleFullScreen();
+    }
+    SDL_ShowWindow(window_);
     if (!takeWindowPixels()) {
         const std::string reason = std::string("no window: cannot draw in it: ") + SDL_GetError();
         SDL_DestroyWindow(window_);
         SDL_VideoQuit();
         throw NoWindow(reason);
     }
-    noteX11ConnectionLoss(window_);
     SDL_StartTextInput();
     startSchedule();
 }

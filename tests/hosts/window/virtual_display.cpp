@@ -76,6 +76,15 @@ bool VirtualDisplay::windowShows(WindowId window, const RgbImage& expected) cons
     return same;
 }
 
+bool VirtualDisplay::windowCoversTheScreen(WindowId window) const {
+    Display* display = xDisplay(display_);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    return attributes.x == 0 && attributes.y == 0 &&
+           attributes.width == DisplayWidth(display, DefaultScreen(display)) &&
+           attributes.height == DisplayHeight(display, DefaultScreen(display));
+}
+
 void VirtualDisplay::closeWindow(WindowId window) const {
     Display* display = xDisplay(display_);
     XEvent close{};

@@ -27,6 +27,8 @@ public:
     // Whether the window shows the image scaled into its 4:3 viewport, every pixel looked
     // up at its centre; the scroller's row 24 is left out.
     bool windowShows(WindowId window, const RgbImage& expected) const;
+    // Whether the window stands over the whole screen, at its size.
+    bool windowCoversTheScreen(WindowId window) const;
     // Asks the window to close, as a window manager's close button does.
     void closeWindow(WindowId window) const;
     // Ends the X server under its clients, as when it crashes or the session ends.

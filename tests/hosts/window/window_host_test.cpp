@@ -94,16 +94,23 @@ TEST_F(WindowHostOnXvfb, ShowsAScreenWhoseCursorAloneMoved) {
     EXPECT_TRUE(comesToShow(host, scheduleMs, screen)) << "the cursor stayed visible";
 }
 
-// Without a window manager no one grants full screen: the window keeps its size, and the
-// picture is laid out for that size, after the first Alt+Enter and after the second.
-TEST_F(WindowHostOnXvfb, AltEnterWithoutAWindowManagerLaysThePictureOutForTheRealSize) {
-    WindowHost host(speaker, {});
-    std::int64_t scheduleMs = 0;
+// A screen whose every edge shows: a picture laid out for a size the window does not
+// have loses some.
+ScreenState cornersMarked() {
     ScreenState screen;
     screen.cells = filledScreen(0xDB, 0x1E);
     putText(screen.cells, 1, 1, "top left");
     putText(screen.cells, 70, 25, "bottom right");
     screen.cursorHidden = true;
+    return screen;
+}
+
+// Without a window manager no one grants full screen: the window keeps its size, and the
+// picture is laid out for that size, after the first Alt+Enter and after the second.
+TEST_F(WindowHostOnXvfb, AltEnterWithoutAWindowManagerLaysThePictureOutForTheRealSize) {
+    WindowHost host(speaker, {});
+    std::int64_t scheduleMs = 0;
+    const ScreenState screen = cornersMarked();
     host.show(screen);
     ASSERT_TRUE(comesToShow(host, scheduleMs, screen));
     const std::optional<WindowId> window = xvfb.findWindow(std::string(GAME_TITLE));
@@ -116,6 +123,19 @@ TEST_F(WindowHostOnXvfb, AltEnterWithoutAWindowManagerLaysThePictureOutForTheRea
         host.waitUntil(scheduleMs);
         EXPECT_TRUE(comesToShow(host, scheduleMs, screen)) << "after Alt+Enter " << press;
     }
+}
+
+// Started in full screen, the window covers the display as Alt+Enter makes it, and the
+// picture is laid out for that size.
+TEST_F(WindowHostOnXvfb, FullScreenFromTheStartWithoutAWindowManagerCoversTheDisplay) {
+    WindowHost host(speaker, WindowSettings{.fullScreen = true});
+    std::int64_t scheduleMs = 0;
+    const ScreenState screen = cornersMarked();
+    host.show(screen);
+    EXPECT_TRUE(comesToShow(host, scheduleMs, screen));
+    const std::optional<WindowId> window = xvfb.findWindow(std::string(GAME_TITLE));
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(xvfb.windowCoversTheScreen(*window));
 }
 
 } // namespace
