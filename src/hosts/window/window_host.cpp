@@ -72,6 +72,7 @@ void openVideo() {
                            "are not set)");
         }
     }
+    catchX11WindowErrors();
     {
         const QuietStderr quiet;
         if (SDL_VideoInit(drivers.empty() ? nullptr : drivers.c_str()) != 0) {
@@ -141,8 +142,9 @@ WindowHost::WindowHost(SpeakerOutput& speaker, const WindowSettings& settings)
 }
 
 WindowHost::~WindowHost() {
-    // Nothing to take down on a display that has gone: every call would fail.
-    if (x11ConnectionLost()) {
+    // Nothing to take down on a display that has gone: every call would fail. Nor of a
+    // window destroyed under SDL, which would wait for ever to see it unmapped.
+    if (x11ConnectionLost() || x11WindowDestroyed()) {
         return;
     }
     SDL_StopTextInput();
@@ -236,6 +238,10 @@ void WindowHost::pumpEvents(int timeoutMs) {
 void WindowHost::checkDisplay() const {
     if (x11ConnectionLost()) {
         throw DisplayClosed();
+    }
+    // Destroyed from outside, the window has closed as surely as when asked to.
+    if (x11WindowDestroyed()) {
+        throw ProgramExit{EXIT_CTRL_BREAK};
     }
 }
 

@@ -8,7 +8,22 @@
 
 namespace {
 
+// Xlib's handlers take no data of the caller's: what they note is the process's.
 std::atomic<bool> connectionLost{false};
+std::atomic<Window> watchedWindow{None};
+std::atomic<bool> windowDestroyed{false};
+std::atomic<XErrorHandler> passErrorOn{nullptr};
+
+// The X server names the window in every error on a call that used it once it is gone,
+// and in no error while it is there.
+int noteError(Display* display, XErrorEvent* error) {
+    const bool aboutTheWindow = error->error_code == BadWindow || error->error_code == BadDrawable;
+    if (aboutTheWindow && error->resourceid == watchedWindow && watchedWindow != None) {
+        windowDestroyed = true;
+        return 0;
+    }
+    return passErrorOn.load()(display, error);
+}
 
 int noteLoss(Display* /*display*/) {
     connectionLost = true;
@@ -30,11 +45,25 @@ std::optional<SDL_SysWMinfo> x11Info(SDL_Window* window) {
 
 } // namespace
 
+void catchX11WindowErrors() {
+    const XErrorHandler before = XSetErrorHandler(noteError);
+    // A second window in the same process finds this one's handler there.
+    if (before != noteError) {
+        passErrorOn = before;
+    }
+}
+
 void noteX11ConnectionLoss(SDL_Window* window) {
     if (const auto info = x11Info(window)) {
         static_cast<void>(XSetIOErrorHandler(noteLoss));
         XSetIOErrorExitHandler(info->info.x11.display, carryOn, nullptr);
+        windowDestroyed = false;
+        watchedWindow = info->info.x11.window;
     }
+}
+
+bool x11WindowDestroyed() {
+    return windowDestroyed;
 }
 
 bool x11ConnectionLost() {

@@ -7,13 +7,22 @@
 // What the window host needs of the X server under an SDL window, where it has one. Xlib
 // stays in its own file: its macros clash with other headers.
 
-// Xlib meets an X server that went away with a line of its own on standard error and
-// exit(1), from inside whatever call found it out. Once this has been called for a window
-// on X11, the loss is only noted, the calls on the dead connection fail, and the program
+// Xlib meets an X server that went away, and a window that another client destroyed
+// (`xdotool windowclose`), with a line of its own on standard error and exit(1), from
+// inside whatever call found it out. Once these have been called for a window on X11, the
+// loss and the window's end are only noted, the calls that follow fail, and the program
 // ends its own way. Nothing for a window elsewhere.
+//
+// Before SDL's video opens: SDL puts a handler of its own in front as its video opens,
+// which passes Xlib's errors on to the one it found there, and puts that one back as its
+// video shuts. Errors about anything but the window go where they went before.
+void catchX11WindowErrors();
+// Once the window is open.
 void noteX11ConnectionLoss(SDL_Window* window);
 // Whether the X server has gone away since.
 bool x11ConnectionLost();
+// Whether the X server has said since that the window is no more.
+bool x11WindowDestroyed();
 
 // Whether a window manager runs on the window's X screen (it says so as the EWMH has
 // it); true for a window elsewhere, where the compositor is the window manager. Without

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -165,15 +166,38 @@ TEST_F(IntroInWindow, ShowsTheRenderedScreenAndAKeyEndsItWithExitCodeZero) {
     EXPECT_FALSE(xvfb.findWindow(WINDOW_TITLE));
 }
 
-TEST_F(IntroInWindow, ClosingTheWindowEndsTheIntroAtOnceWithExitCode255) {
+struct WayToClose {
+    const char* what;
+    void (VirtualDisplay::*close)(WindowId) const;
+};
+
+void PrintTo(const WayToClose& way, std::ostream* out) {
+    *out << way.what;
+}
+
+class WindowClosed : public IntroInWindow, public testing::WithParamInterface<WayToClose> {};
+
+// However the window goes, asked to close or destroyed under the intro, it is the window's
+// Ctrl-Break, and nothing but the intro's own lines is written.
+TEST_P(WindowClosed, EndsTheIntroAtOnceWithExitCode255) {
     IntroProcess intro(xvfb.name());
     const std::optional<WindowId> window = awaitWindow();
     ASSERT_TRUE(window) << "no window titled " << WINDOW_TITLE;
     std::this_thread::sleep_for(300ms);
-    xvfb.closeWindow(*window);
+    (xvfb.*GetParam().close)(*window);
     EXPECT_EQ(intro.exitCodeWithin(1000ms), 255) << intro.errors();
     EXPECT_FALSE(xvfb.findWindow(WINDOW_TITLE));
+    std::istringstream lines(intro.errors());
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(line.starts_with("iron-vanguards: ")) << line;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, WindowClosed,
+    testing::Values(WayToClose{"AsAWindowManagerAsks", &VirtualDisplay::closeWindow},
+                    WayToClose{"DestroyedByAnotherClient", &VirtualDisplay::destroyWindow}),
+    [](const testing::TestParamInfo<WayToClose>& param) { return std::string(param.param.what); });
 
 struct NoUsableDisplay {
     const char* what;

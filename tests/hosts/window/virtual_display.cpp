@@ -98,6 +98,11 @@ void VirtualDisplay::closeWindow(WindowId window) const {
     XFlush(display);
 }
 
+void VirtualDisplay::destroyWindow(WindowId window) const {
+    XDestroyWindow(xDisplay(display_), window);
+    XSync(xDisplay(display_), False);
+}
+
 void VirtualDisplay::endServer() {
     if (display_ != nullptr) {
         XCloseDisplay(xDisplay(display_));

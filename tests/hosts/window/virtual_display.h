@@ -31,6 +31,8 @@ public:
     bool windowCoversTheScreen(WindowId window) const;
     // Asks the window to close, as a window manager's close button does.
     void closeWindow(WindowId window) const;
+    // Destroys the window from another client, as `xdotool windowclose` does.
+    void destroyWindow(WindowId window) const;
     // Ends the X server under its clients, as when it crashes or the session ends.
     void endServer();
 
