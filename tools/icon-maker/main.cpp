@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Makes the desktop icon from the intro's own pictures: icon-maker SIZE FILE writes the
-// SIZE x SIZE icon (intro_icon.h) as a PNG.
+// Makes the intro's icon (intro_icon.h) from its own pictures: icon-maker SIZE FILE writes
+// it SIZE x SIZE as a PNG, for the desktop; icon-maker --window-icon FILE SIZE... writes it
+// at those sizes into a C++ header, for the window (window_icon_header.h).
 #include "console/user_error.h"
 #include "intro_icon.h"
 #include "render/png_writer.h"
+#include "window_icon_header.h"
 
 #include <charconv>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -25,21 +28,34 @@ int parseSize(const std::string& text) {
     return size;
 }
 
+void writeFile(const char* path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+        throw UserError(std::string("cannot write ") + path);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: icon-maker SIZE FILE\n";
+    const bool windowIcon = argc >= 4 && std::string_view(argv[1]) == "--window-icon";
+    if (argc != 3 && !windowIcon) {
+        std::cerr << "usage: icon-maker SIZE FILE\n"
+                     "       icon-maker --window-icon FILE SIZE...\n";
         return 2;
     }
     try {
-        const int size = parseSize(argv[1]);
-        const std::vector<std::uint8_t> png = encodePng(introIcon(size));
-        std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(png.data()),
-                  static_cast<std::streamsize>(png.size()));
-        if (!out.flush()) {
-            throw UserError(std::string("cannot write ") + argv[2]);
+        if (windowIcon) {
+            std::vector<int> sizes;
+            for (int index = 3; index < argc; ++index) {
+                sizes.push_back(parseSize(argv[index]));
+            }
+            writeFile(argv[2], windowIconHeader(sizes));
+        } else {
+            const std::vector<std::uint8_t> png = encodePng(introIcon(parseSize(argv[1])));
+            writeFile(argv[2],
+                      std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
         }
     } catch (const UserError& error) {
         std::cerr << "icon-maker: " << error.what() << '\n';

@@ -7,6 +7,7 @@
 #include "hosts/common/quiet_stderr.h"
 #include "hosts/common/thread_signals.h"
 #include "hosts/window/window_drivers.h"
+#include "hosts/window/window_icon.h"
 #include "hosts/window/window_layout.h"
 #include "hosts/window/x11_connection.h"
 #include "render/screen_image.h"
@@ -124,6 +125,7 @@ WindowHost::WindowHost(SpeakerOutput& speaker, const WindowSettings& settings)
     openVideo();
     window_ = openHiddenWindow();
     noteX11ConnectionLoss(window_);
+    setX11WindowIcon(window_, WINDOW_ICON);
     // Full screen is asked for as Alt+Enter asks for it, before the window shows: without a
     // window manager, no one would grant SDL's request, and the window would keep its size
     // while the picture was laid out for the display's.

@@ -15,7 +15,7 @@
 // picture of the screen at 4:3, scaled with sharp pixels. Alt+Enter switches full screen
 // (without a window manager to grant it, the window is made to cover the display);
 // closing the window ends the program at once, as Ctrl-Break would. The window's title is
-// the game's, GAME_TITLE.
+// the game's, GAME_TITLE, and its icon the desktop's, built in (window_icon.h).
 class WindowHost final : public RealTimeHost {
 public:
     // Opens the window; throws NoWindow when there is no display SDL can show it on. Any

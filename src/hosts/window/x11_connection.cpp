@@ -5,6 +5,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <atomic>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -68,6 +70,22 @@ bool x11WindowDestroyed() {
 
 bool x11ConnectionLost() {
     return connectionLost;
+}
+
+void setX11WindowIcon(SDL_Window* window, std::span<const std::uint32_t> icon) {
+    const auto info = x11Info(window);
+    if (!info) {
+        return;
+    }
+    Display* display = info->info.x11.display;
+    // Xlib takes a property's 32-bit values as longs.
+    const std::vector<long> values(icon.begin(), icon.end());
+    // Ignored: Xlib's call returns nothing to look at; the X server's errors go to the
+    // handler, and a window without its icon shows the window manager's.
+    static_cast<void>(XChangeProperty(
+        display, info->info.x11.window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL,
+        32, PropModeReplace, reinterpret_cast<const unsigned char*>(values.data()),
+        static_cast<int>(values.size())));
 }
 
 bool windowManagerRuns(SDL_Window* window) {

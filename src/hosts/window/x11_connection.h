@@ -2,7 +2,8 @@
 #pragma once
 
 #include <SDL.h>
-#include <optional>
+#include <cstdint>
+#include <span>
 
 // What the window host needs of the X server under an SDL window, where it has one. Xlib
 // stays in its own file: its macros clash with other headers.
@@ -23,6 +24,11 @@ void noteX11ConnectionLoss(SDL_Window* window);
 bool x11ConnectionLost();
 // Whether the X server has said since that the window is no more.
 bool x11WindowDestroyed();
+
+// Gives the window its icon, _NET_WM_ICON's values as window_icon.h holds them. Nothing
+// for a window elsewhere: a Wayland compositor shows the icon of the desktop entry named by
+// the window's application id, which SDL takes from the program's name.
+void setX11WindowIcon(SDL_Window* window, std::span<const std::uint32_t> icon);
 
 // Whether a window manager runs on the window's X screen (it says so as the EWMH has
 // it); true for a window elsewhere, where the compositor is the window manager. Without

@@ -3,6 +3,7 @@
 
 #include "hosts/window/window_layout.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -74,6 +75,31 @@ bool VirtualDisplay::windowShows(WindowId window, const RgbImage& expected) cons
     }
     XDestroyImage(image);
     return same;
+}
+
+std::vector<std::uint32_t> VirtualDisplay::windowIcon(WindowId window) const {
+    Display* display = xDisplay(display_);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    std::vector<std::uint32_t> values;
+    // A length in 32-bit values past any icon's.
+    constexpr long WHOLE = 1L << 24;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, WHOLE,
+                           False, XA_CARDINAL, &type, &format, &count, &left, &data) == Success &&
+        type == XA_CARDINAL && format == 32) {
+        // Xlib hands 32-bit values over as longs.
+        const auto* longs = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long index = 0; index < count; ++index) {
+            values.push_back(static_cast<std::uint32_t>(longs[index]));
+        }
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return values;
 }
 
 bool VirtualDisplay::windowCoversTheScreen(WindowId window) const {

@@ -4,8 +4,10 @@
 #include "measure/xvfb_server.h"
 #include "render/screen_image.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 using WindowId = unsigned long;
 
@@ -27,6 +29,8 @@ public:
     // Whether the window shows the image scaled into its 4:3 viewport, every pixel looked
     // up at its centre; the scroller's row 24 is left out.
     bool windowShows(WindowId window, const RgbImage& expected) const;
+    // The values of the window's _NET_WM_ICON, empty when it has none.
+    std::vector<std::uint32_t> windowIcon(WindowId window) const;
     // Whether the window stands over the whole screen, at its size.
     bool windowCoversTheScreen(WindowId window) const;
     // Asks the window to close, as a window manager's close button does.

@@ -3,6 +3,7 @@
 // keep to the schedule, and the window shows each screen the console hands it.
 #include "hosts/common/monotonic_clock.h"
 #include "hosts/window/window_host.h"
+#include "intro_icon.h"
 #include "render/screen_image.h"
 #include "support/screen_text.h"
 #include "title/game_title.h"
@@ -136,6 +137,34 @@ TEST_F(WindowHostOnXvfb, FullScreenFromTheStartWithoutAWindowManagerCoversTheDis
     const std::optional<WindowId> window = xvfb.findWindow(std::string(GAME_TITLE));
     ASSERT_TRUE(window);
     EXPECT_TRUE(xvfb.windowCoversTheScreen(*window));
+}
+
+// The window's icon is the desktop's, at each of the sizes it holds: the small ones the
+// mark drawn for them, which a window manager would otherwise shrink from a larger one.
+TEST_F(WindowHostOnXvfb, TheWindowHasTheIntrosIconAtEachSize) {
+    const WindowHost host(speaker, {});
+    const std::optional<WindowId> window = xvfb.findWindow(std::string(GAME_TITLE));
+    ASSERT_TRUE(window);
+    const std::vector<std::uint32_t> icon = xvfb.windowIcon(*window);
+    std::vector<int> sizesPx;
+    for (std::size_t at = 0; at + 2 <= icon.size();) {
+        const auto sizePx = static_cast<int>(icon[at]);
+        ASSERT_EQ(icon[at + 1], icon[at]) << "not square";
+        const auto pixels = static_cast<std::size_t>(sizePx * sizePx);
+        ASSERT_LE(at + 2 + pixels, icon.size()) << "cut short";
+        std::vector<std::uint8_t> rgba;
+        for (std::size_t pixel = 0; pixel < pixels; ++pixel) {
+            const std::uint32_t argb = icon[at + 2 + pixel];
+            rgba.insert(rgba.end(),
+                        {static_cast<std::uint8_t>(argb >> 16),
+                         static_cast<std::uint8_t>(argb >> 8), static_cast<std::uint8_t>(argb),
+                         static_cast<std::uint8_t>(argb >> 24)});
+        }
+        EXPECT_EQ(rgba, introIcon(sizePx).rgba) << sizePx << " x " << sizePx;
+        sizesPx.push_back(sizePx);
+        at += 2 + pixels;
+    }
+    EXPECT_EQ(sizesPx, (std::vector<int>{16, 22, 24, 32, 48, 64}));
 }
 
 } // namespace
