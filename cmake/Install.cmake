@@ -9,8 +9,8 @@ include(GNUInstallDirs)
 
 install(TARGETS iron-vanguards iron-vanguards-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The window front end and the ways to a sound device, which the program loads from there
-# (src/app).
-install(TARGETS intro_window_module intro_pulse_module intro_alsa_module
+# (src/app), and the video encoder, which the capture tool loads from there.
+install(TARGETS intro_window_module intro_pulse_module intro_alsa_module intro_video_module
         LIBRARY DESTINATION ${INTRO_MODULE_DIR})
 
 # The manual pages: scdoc sources with the version put in, compressed as Debian wants them.

@@ -8,52 +8,56 @@
 
 #include <optional>
 
-struct VideoEncoder::Streams {
-    Streams(const VideoFormat& format, const VideoSettings& settings, const ScreenState& startup,
-            int descriptor)
-        : muxer(format, descriptor), video(format, settings, startup, muxer) {
+namespace {
+
+class TrackEncoder final : public VideoEncoder {
+public:
+    TrackEncoder(const VideoFormat& format, const VideoSettings& settings,
+                 const ScreenState& startup, int descriptor)
+        : muxer_(format, descriptor), video_(format, settings, startup, muxer_) {
         if (format.audioEncoder) {
-            audio.emplace(format, muxer);
+            audio_.emplace(format, muxer_);
         }
-        muxer.writeHeader();
+        muxer_.writeHeader();
     }
 
+    void show(std::int64_t atMs, const ScreenState& screen) override {
+        // Every change before atMs has come, so the sound is final up to the synthesiser's
+        // delay before it. It goes first: the muxer holds each picture back until it has
+        // the sound of its time, and a picture is far larger than the sound.
+        if (audio_) {
+            audio_->renderTo(sampleAtMs(atMs) - SquareWaveSynth::DELAY_SAMPLES);
+        }
+        video_.show(atMs, screen);
+    }
+
+    void tone(const ToneChange& change) override {
+        if (audio_) {
+            audio_->change({sampleAtMs(change.atMs), change.pitchHz});
+        }
+    }
+
+    void finish(std::int64_t endMs) override {
+        video_.finish(endMs);
+        if (audio_) {
+            audio_->finish(endMs);
+        }
+        muxer_.writeTrailer();
+    }
+
+    std::int64_t encodedMs() const override { return video_.encodedMs(); }
+
+private:
     // Declared first: the tracks write into it to their end.
-    Muxer muxer;
-    VideoTrack video;
-    std::optional<AudioTrack> audio;
+    Muxer muxer_;
+    VideoTrack video_;
+    std::optional<AudioTrack> audio_;
 };
 
-VideoEncoder::VideoEncoder(const VideoFormat& format, const VideoSettings& settings,
-                           const ScreenState& startup, int descriptor)
-    : streams_(std::make_unique<Streams>(format, settings, startup, descriptor)) {}
+} // namespace
 
-VideoEncoder::~VideoEncoder() = default;
-
-void VideoEncoder::show(std::int64_t atMs, const ScreenState& screen) {
-    // Every change before atMs has come, so the sound is final up to the synthesiser's
-    // delay before it. It goes first: the muxer holds each picture back until it has the
-    // sound of its time, and a picture is far larger than the sound.
-    if (streams_->audio) {
-        streams_->audio->renderTo(sampleAtMs(atMs) - SquareWaveSynth::DELAY_SAMPLES);
-    }
-    streams_->video.show(atMs, screen);
-}
-
-void VideoEncoder::tone(const ToneChange& change) {
-    if (streams_->audio) {
-        streams_->audio->change({sampleAtMs(change.atMs), change.pitchHz});
-    }
-}
-
-void VideoEncoder::finish(std::int64_t endMs) {
-    streams_->video.finish(endMs);
-    if (streams_->audio) {
-        streams_->audio->finish(endMs);
-    }
-    streams_->muxer.writeTrailer();
-}
-
-std::int64_t VideoEncoder::encodedMs() const {
-    return streams_->video.encodedMs();
+std::unique_ptr<VideoEncoder> openVideoEncoder(const VideoFormat& format,
+                                               const VideoSettings& settings,
+                                               const ScreenState& startup, int descriptor) {
+    return std::make_unique<TrackEncoder>(format, settings, startup, descriptor);
 }

@@ -29,30 +29,29 @@ struct VideoError : UserError {
 // 4:3. At a fixed rate, frame k holds the screen as it stood at k / fps seconds: after
 // every show at or before that time. The sound is the speaker's square wave at 48 kHz from
 // the run's start, so the streams start together at 0.
+//
+// An interface, so that a program can have it from the video module (video_module.h)
+// without linking FFmpeg.
 class VideoEncoder {
 public:
-    // Opens the encoders and writes the container's start into `descriptor`, a regular
-    // file open for reading and writing. Throws VideoError when this FFmpeg lacks an
-    // encoder or the settings cannot be encoded, so that it is found before the run.
-    VideoEncoder(const VideoFormat& format, const VideoSettings& settings,
-                 const ScreenState& startup, int descriptor);
-    ~VideoEncoder();
-    VideoEncoder(const VideoEncoder&) = delete;
-    VideoEncoder& operator=(const VideoEncoder&) = delete;
+    virtual ~VideoEncoder() = default;
 
     // The screen from atMs on; shows come in order of time, and a later one at the same
     // millisecond replaces the one before.
-    void show(std::int64_t atMs, const ScreenState& screen);
+    virtual void show(std::int64_t atMs, const ScreenState& screen) = 0;
     // Speaker changes come in order of time, none before the last show's time.
-    void tone(const ToneChange& change);
+    virtual void tone(const ToneChange& change) = 0;
     // The run ended at endMs: encodes what is left and completes the file. Throws
     // VideoError.
-    void finish(std::int64_t endMs);
+    virtual void finish(std::int64_t endMs) = 0;
 
     // How far into the run the encoded picture has come.
-    std::int64_t encodedMs() const;
-
-private:
-    struct Streams;
-    std::unique_ptr<Streams> streams_;
+    virtual std::int64_t encodedMs() const = 0;
 };
+
+// Opens the encoders and writes the container's start into `descriptor`, a regular file
+// open for reading and writing. Throws VideoError when this FFmpeg lacks an encoder or the
+// settings cannot be encoded, so that it is found before the run.
+std::unique_ptr<VideoEncoder> openVideoEncoder(const VideoFormat& format,
+                                               const VideoSettings& settings,
+                                               const ScreenState& startup, int descriptor);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -108,6 +109,23 @@ TEST_F(CaptureVideo, WritesTheVideoWithItsSoundAndTheRecordingBesideIt) {
     std::string event;
     std::getline(cast, event);
     EXPECT_EQ(event.rfind("[0.000, \"o\", \"", 0), 0u) << event;
+}
+
+TEST_F(CaptureVideo, FfmpegIsLoadedOnlyByARunThatWritesAVideo) {
+    // The dynamic loader names each library it loads on standard error.
+    const ChildSetup traceLoading = [] { setenv("LD_DEBUG", "files", 1); };
+    const ToolRun without = runTool({"--until", "100", "--time-of-day", "12:00:00.00", "--tones",
+                                     path("tones.txt"), "--png-at", "50:" + path("screen.png"),
+                                     "--wav", path("sound.wav"), "--cast", path("show.cast")},
+                                    traceLoading);
+    ASSERT_TRUE(without.exitedWith(0)) << without.errors;
+    EXPECT_EQ(without.errors.find("libavcodec"), std::string::npos) << without.errors;
+
+    const ToolRun with =
+        runTool({"--until", "100", "--time-of-day", "12:00:00.00", "--video", path("show.gif")},
+                traceLoading);
+    ASSERT_TRUE(with.exitedWith(0)) << with.errors;
+    EXPECT_NE(with.errors.find("libavcodec"), std::string::npos) << with.errors;
 }
 
 TEST_F(CaptureVideo, RequestsItCannotMakeAreOneLineAndExitTwoBeforeTheRun) {

@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the build tree with DESTDIR into a scratch folder and checks that every file the
-# install rules promise is there, and nothing else; the installed programs run.
+# install rules promise is there, and nothing else; the installed programs run, and the
+# capture tool writes a video through its module.
 # Usage: check_install.sh BUILD_DIR PROGRAM CAPTURE_PROGRAM VERSION MODULE_DIR
 set -eu
 
@@ -24,6 +25,7 @@ trap 'rm -rf "$stage" "$expected"' EXIT
     echo "usr/local/$module_dir/$program-window.so"
     echo "usr/local/$module_dir/$program-pulse.so"
     echo "usr/local/$module_dir/$program-alsa.so"
+    echo "usr/local/$module_dir/$program-video.so"
     echo "usr/local/share/applications/$program.desktop"
     for size in 16 22 24 32 48 64 128 256; do
         echo "usr/local/share/icons/hicolor/${size}x${size}/apps/$program.png"
@@ -54,6 +56,11 @@ for name in "$program" "$capture"; do
         status=1
     fi
 done
+# The capture tool finds its video module where it was installed.
+if ! "$stage/usr/local/bin/$capture" --until 100 --video "$stage/show.gif" >/dev/null; then
+    echo "the installed $capture cannot write a video"
+    status=1
+fi
 for size in 16 22 24 32 48 64 128 256; do
     icon="$stage/usr/local/share/icons/hicolor/${size}x${size}/apps/$program.png"
     # The PNG header: the signature, then IHDR's width and height, 4 bytes each.

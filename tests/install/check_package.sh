@@ -3,13 +3,14 @@
 # Builds the Debian package as `make package` does and checks it: lintian reports no error
 # and no warning, the control fields, where the programs and pages are, the changelog's
 # version.
-# Usage: check_package.sh SOURCE_DIR BUILD_DIR PROGRAM VERSION
+# Usage: check_package.sh SOURCE_DIR BUILD_DIR PROGRAM VERSION MODULE_DIR
 set -eu
 
 source_dir=$1
 build_dir=$2
 program=$3
 version=$4
+module_dir=$5
 
 output=$(mktemp -d "$build_dir/package-test.XXXXXX")
 trap 'rm -rf "$output"' EXIT
@@ -32,6 +33,10 @@ case "$(field Depends)" in
 *libsdl2*) ;;
 *) fail "Depends without SDL2: $(field Depends)" ;;
 esac
+case "$(field Depends)" in
+*libavcodec*) ;;
+*) fail "Depends without FFmpeg's libavcodec, which the video module links: $(field Depends)" ;;
+esac
 # The description names each kind of file the capture tool writes.
 description=$(field Description | tr -s ' \n' '  ')
 for output in "screen dumps" "PNG" "WAV" "video" "terminal recording"; do
@@ -44,7 +49,8 @@ for path in ./usr/games/$program ./usr/games/$program-capture \
     ./usr/share/applications/$program.desktop \
     ./usr/share/icons/hicolor/48x48/apps/$program.png \
     ./usr/share/doc/$program/copyright ./usr/share/doc/$program/changelog.gz \
-    ./usr/share/doc/$program/README.md.gz ./usr/share/doc/$program/THIRD-PARTY-NOTICES; do
+    ./usr/share/doc/$program/README.md.gz ./usr/share/doc/$program/THIRD-PARTY-NOTICES \
+    ./usr/$module_dir/$program-video.so; do
     echo "$contents" | grep -qxF "$path" || fail "the package lacks $path"
 done
 

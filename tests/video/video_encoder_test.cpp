@@ -40,21 +40,22 @@ EncodedRun encodeRun(const fs::path& path, const VideoSettings& settings, std::i
     host.setTimeOfDay({12, 0, 0, 0});
     host.stopAt(untilMs);
     run.startup = host.startupScreen();
-    VideoEncoder encoder(*format, settings, run.startup, descriptor);
+    const std::unique_ptr<VideoEncoder> encoder =
+        openVideoEncoder(*format, settings, run.startup, descriptor);
     host.observeShows([&](std::int64_t atMs, const ScreenState& screen) {
         run.shows.push_back({screen, atMs});
-        encoder.show(atMs, screen);
+        encoder->show(atMs, screen);
     });
     host.observeTones([&](const ToneChange& change) {
         run.tones.push_back(change);
-        encoder.tone(change);
+        encoder->tone(change);
     });
     try {
         runIntro(host, 1);
     } catch (const RunStopped&) {
     }
     run.endMs = host.nowMs();
-    encoder.finish(run.endMs);
+    encoder->finish(run.endMs);
     close(descriptor);
     return run;
 }
@@ -350,7 +351,7 @@ TEST(VideoEncoder, AnEncoderThisFfmpegLacksIsOneLineBeforeAnythingIsEncoded) {
     const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(descriptor, 0);
     try {
-        VideoEncoder encoder(format, {}, ScreenState{}, descriptor);
+        openVideoEncoder(format, {}, ScreenState{}, descriptor);
         ADD_FAILURE() << "an encoder that is not there was opened";
     } catch (const VideoError& error) {
         EXPECT_STREQ(error.what(), "this FFmpeg has no no-such-encoder encoder, which .mp4 needs");

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "video_output.h"
 
+#include "video_module_loader.h"
+
 VideoOutput::VideoOutput(OutputFile& file, const VideoFormat& format, const VideoSettings& settings,
                          const ScreenState& startup, std::optional<std::int64_t> expectedMs)
     : file_(file), progress_(expectedMs) {
     try {
-        encoder_.emplace(format, settings, startup, file.descriptor());
+        encoder_ = openVideoModuleEncoder(format, settings, startup, file.descriptor());
     } catch (const VideoError& error) {
         throw OutputError(file.path(), error.what());
     }

@@ -6,6 +6,7 @@
 #include "progress_bar.h"
 #include "video/video_encoder.h"
 
+#include <memory>
 #include <optional>
 
 // The run as a video file with its sound, encoded as the run goes.
@@ -23,6 +24,6 @@ public:
 
 private:
     OutputFile& file_;
-    std::optional<VideoEncoder> encoder_;
+    std::unique_ptr<VideoEncoder> encoder_;
     ProgressBar progress_;
 };
