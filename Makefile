@@ -98,10 +98,12 @@ sanitize-thread: deps
 		-E 'SpeakerOnPulseAudio\.PlaysTheSynthesisersRendering' \
 		--repeat until-fail:$(TSAN_REPEAT)
 
-# The capture tool's peak memory and time for runs of 10^5 to 10^7 ms.
+# The capture tool's start-up beside the intro's, and its peak memory and time for runs of
+# 10^5 to 10^7 ms.
 .PHONY: bench-capture
 bench-capture: build
-	$(BUILD_DIR)/bench/capture/intro-capture-memory $(BUILD_DIR)/tools/capture/iron-vanguards-capture
+	$(BUILD_DIR)/bench/capture/intro-capture-memory $(BUILD_DIR)/tools/capture/iron-vanguards-capture \
+		$(BUILD_DIR)/src/app/iron-vanguards
 
 # The capture tool's video and terminal recording outputs, each format at its default
 # settings, for the whole show to the end of the first scroller pass.

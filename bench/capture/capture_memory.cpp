@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The capture tool's peak memory and time against the length of its run: flat in the length
-// when its outputs are written as the run goes.
+// The capture tool's start-up beside the intro's, then its peak memory and time against the
+// length of its run: flat in the length when its outputs are written as the run goes.
 //
-//   intro-capture-memory PATH-TO-INTRO-CAPTURE
+//   intro-capture-memory PATH-TO-INTRO-CAPTURE PATH-TO-THE-INTRO
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -43,14 +44,37 @@ Figures measure(const std::string& tool, const std::vector<std::string>& argumen
     return {WIFEXITED(status) && WEXITSTATUS(status) == 0, usage.ru_maxrss, took.count()};
 }
 
+// The middle of several runs of --version: the time to load the program and its libraries,
+// start and exit, and the memory that takes.
+constexpr int START_RUNS = 21;
+
+void printStartUp(const std::vector<std::string>& programs) {
+    std::printf("%-40s %14s %12s\n", "start-up (--version, middle of 21 runs)", "wall (ms)",
+                "peak (KB)");
+    for (const std::string& program : programs) {
+        std::vector<Figures> runs;
+        for (int run = 0; run < START_RUNS; ++run) {
+            runs.push_back(measure(program, {"--version"}));
+        }
+        std::sort(runs.begin(), runs.end(),
+                  [](const Figures& a, const Figures& b) { return a.seconds < b.seconds; });
+        const Figures& middle = runs[START_RUNS / 2];
+        std::printf("%-40s %14.2f %12ld%s\n", fs::path(program).filename().c_str(),
+                    middle.seconds * 1000, middle.peakKilobytes, middle.ok ? "" : "  (failed)");
+    }
+    std::printf("\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: intro-capture-memory PATH-TO-INTRO-CAPTURE\n");
+    if (argc != 3) {
+        std::fprintf(stderr,
+                     "usage: intro-capture-memory PATH-TO-INTRO-CAPTURE PATH-TO-THE-INTRO\n");
         return 2;
     }
     const std::string tool = argv[1];
+    printStartUp({argv[2], tool});
     const fs::path directory =
         fs::temp_directory_path() / ("capture-memory-" + std::to_string(getpid()));
     fs::create_directories(directory);
