@@ -46,3 +46,35 @@ TEST(CaptureRun, DumpAndToneFormats) {
               (std::vector<std::uint8_t>{80, 25, 0x1E, 1}));
     EXPECT_EQ(toneLine({5, 109}) + toneLine({60, 0}), "5 109\n60 off\n");
 }
+
+TEST(CaptureRun, TheLengthBeforeTheRunIsWhereItWillEndOrTheBoundItRunsTo) {
+    struct Case {
+        const char* name;
+        std::optional<std::int64_t> untilMs;
+        std::vector<std::int64_t> keyAtMs;
+        std::vector<std::int64_t> breakAtMs;
+        RunLength expected;
+    };
+    const std::vector<Case> cases = {
+        {"stopped", 45'000, {}, {}, {45'000, true}},
+        {"a key ends it after its tune step and the wipe",
+         std::nullopt,
+         {30'000},
+         {},
+         {30'573, true}},
+        {"Ctrl-Break ends it at the next write", 60'000, {}, {9'000}, {9'033, true}},
+        {"stopped before the key", 20'000, {30'000}, {}, {20'000, true}},
+        {"a key past the hour", std::nullopt, {4'000'000}, {}, {4'000'000, false}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        CaptureRequest request;
+        request.untilMs = test.untilMs;
+        request.keyAtMs = test.keyAtMs;
+        request.breakAtMs = test.breakAtMs;
+        request.timeOfDay = {12, 0, 0, 0};
+        const RunLength length = expectedLength(request);
+        EXPECT_EQ(length.ms, test.expected.ms);
+        EXPECT_EQ(length.exact, test.expected.exact);
+    }
+}

@@ -6,7 +6,9 @@
 #include "video/decoded_video.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -191,6 +193,20 @@ TEST_F(CaptureVideo, ShowsProgressOnATerminalAndTakesItAwayAtTheEnd) {
     EXPECT_NE(shown.find("s of 6.0 s"), std::string::npos) << shown;
     EXPECT_NE(shown.find("x real time"), std::string::npos) << shown;
     EXPECT_EQ(shown.substr(shown.size() - 4), "\r\x1b[K") << "the line is cleared at the end";
+}
+
+TEST_F(CaptureVideo, ProgressCountsToWhereTheRunEndsAfterItsKey) {
+    // A key in the opening ends the show after the first scroller frame, some seconds on.
+    const auto [run, shown] = runOnTerminal({"--key-at", "3000", "--time-of-day", "12:00:00.00",
+                                             "--video", path("show.mp4"), "--scale", "1"},
+                                            80);
+    ASSERT_TRUE(run.exitedWith(0));
+    ASSERT_EQ(run.output.rfind("exit 0 at ", 0), 0u) << run.output;
+    const double endSeconds = std::stod(run.output.substr(10)) / 1000;
+    std::array<char, 32> total{};
+    std::snprintf(total.data(), total.size(), "s of %.1f s,", endSeconds);
+    EXPECT_GT(endSeconds, 4.0);
+    EXPECT_NE(shown.find(total.data()), std::string::npos) << shown;
 }
 
 TEST_F(CaptureVideo, ProgressOnANarrowTerminalStaysOnItsOneLine) {

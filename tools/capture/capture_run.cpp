@@ -52,6 +52,22 @@ std::int64_t earliestEndMs(const CaptureRequest& request) {
     return earliest;
 }
 
+RunLength expectedLength(const CaptureRequest& request) {
+    // The show runs alone at some 28,000 times real time: an hour of it in about 0.13 s,
+    // which the video's encoding takes hundreds of times over.
+    constexpr std::int64_t LONGEST_DRY_RUN_MS = 3'600'000;
+    const std::int64_t earliestMs = earliestEndMs(request);
+    if (request.untilMs && *request.untilMs == earliestMs) {
+        // The program ends only after a key or Ctrl-Break: at the earliest at the
+        // millisecond it comes, and the run stops there anyway.
+        return {earliestMs, true};
+    }
+    if (earliestMs > LONGEST_DRY_RUN_MS) {
+        return {earliestMs, false};
+    }
+    return {runCapture(request, {}).endMs, true};
+}
+
 RunEnd runCapture(const CaptureRequest& request, std::span<CaptureOutput* const> outputs) {
     HeadlessHost host;
     for (const std::int64_t atMs : request.keyAtMs) {

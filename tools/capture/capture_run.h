@@ -3,6 +3,7 @@
 
 #include "capture_output.h"
 #include "console/console_host.h"
+#include "run_length.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +28,11 @@ struct RunEnd {
 // The soonest the run can end: the intro runs until a key or Ctrl-Break, or until the run
 // is stopped.
 std::int64_t earliestEndMs(const CaptureRequest& request);
+
+// The run's length before it starts: exact where no key or Ctrl-Break comes before --until,
+// and where one does, found by running the show once without outputs if the first of them
+// is within an hour; otherwise the bound it is running to.
+RunLength expectedLength(const CaptureRequest& request);
 
 // Runs the intro on a headless host in virtual time, handing each output the run as it
 // goes. The outputs are not finished: that is the caller's, with the end returned.

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -72,13 +71,9 @@ void openOutputs(const CaptureOptions& options, const CaptureRequest& request, O
             into.files.open("--wav", *options.wavPath), earliestEndMs(request)));
     }
     if (options.videoPath) {
-        const std::int64_t earliestMs = earliestEndMs(request);
-        const std::optional<std::int64_t> expectedMs =
-            earliestMs < std::numeric_limits<std::int64_t>::max() ? std::optional(earliestMs)
-                                                                  : std::nullopt;
         into.outputs.push_back(std::make_unique<VideoOutput>(
             into.files.open("--video", *options.videoPath), *options.videoFormat, options.video,
-            blankGreyScreen(), expectedMs));
+            blankGreyScreen(), expectedLength(request)));
     }
     if (options.castPath) {
         into.outputs.push_back(

@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int BAR_CELLS = 30;
+constexpr std::size_t BAR_CELLS = 30;
 constexpr auto REDRAW_EVERY = std::chrono::milliseconds(100);
 
 void writeError(const std::string& text) {
@@ -30,8 +31,23 @@ std::optional<std::size_t> terminalColumns() {
 
 } // namespace
 
-ProgressBar::ProgressBar(std::optional<std::int64_t> totalMs)
-    : shown_(isatty(STDERR_FILENO) == 1), totalMs_(totalMs), start_(Clock::now()),
+std::string progressLine(std::int64_t doneMs, const RunLength& length, double wallSeconds) {
+    // A run to a bound goes on past it, for the tune step after a key and the wipe.
+    const std::int64_t totalMs = std::max(length.ms, doneMs);
+    const double share =
+        totalMs > 0 ? static_cast<double>(doneMs) / static_cast<double>(totalMs) : 1.0;
+    const auto filled = static_cast<std::size_t>(share * BAR_CELLS);
+    std::array<char, 96> figures{};
+    std::snprintf(figures.data(), figures.size(), "%.1f s of %s%.1f s, %.1fx real time",
+                  static_cast<double>(doneMs) / 1000, length.exact ? "" : "at least ",
+                  static_cast<double>(totalMs) / 1000,
+                  static_cast<double>(doneMs) / 1000 / wallSeconds);
+    return '[' + std::string(filled, '#') + std::string(BAR_CELLS - filled, '.') + "] " +
+           figures.data();
+}
+
+ProgressBar::ProgressBar(RunLength length)
+    : shown_(isatty(STDERR_FILENO) == 1), length_(length), start_(Clock::now()),
       lastDrawn_(start_) {}
 
 ProgressBar::~ProgressBar() {
@@ -44,24 +60,8 @@ void ProgressBar::update(std::int64_t doneMs) {
         return;
     }
     lastDrawn_ = now;
-    const double wallSeconds = std::chrono::duration<double>(now - start_).count();
-    const double doneSeconds = static_cast<double>(doneMs) / 1000;
-    std::string line = "\r";
-    std::array<char, 96> figures{};
-    if (totalMs_ && *totalMs_ > 0) {
-        // A key's run goes on past the key for the tune step and the wipe.
-        const std::int64_t totalMs = std::max(*totalMs_, doneMs);
-        const double share = static_cast<double>(doneMs) / static_cast<double>(totalMs);
-        const int filled = static_cast<int>(share * BAR_CELLS);
-        line += '[' + std::string(static_cast<std::size_t>(filled), '#') +
-                std::string(static_cast<std::size_t>(BAR_CELLS - filled), '.') + "] ";
-        std::snprintf(figures.data(), figures.size(), "%.1f s of %.1f s, %.1fx real time",
-                      doneSeconds, static_cast<double>(totalMs) / 1000, doneSeconds / wallSeconds);
-    } else {
-        std::snprintf(figures.data(), figures.size(), "%.1f s encoded, %.1fx real time",
-                      doneSeconds, doneSeconds / wallSeconds);
-    }
-    line += figures.data();
+    std::string line =
+        "\r" + progressLine(doneMs, length_, std::chrono::duration<double>(now - start_).count());
     // Kept short of the last column: a line that wraps is not gone back over by the
     // carriage return, and each redraw would leave one behind.
     if (const std::optional<std::size_t> columns = terminalColumns()) {

@@ -4,8 +4,8 @@
 #include "video_module_loader.h"
 
 VideoOutput::VideoOutput(OutputFile& file, const VideoFormat& format, const VideoSettings& settings,
-                         const ScreenState& startup, std::optional<std::int64_t> expectedMs)
-    : file_(file), progress_(expectedMs) {
+                         const ScreenState& startup, RunLength length)
+    : file_(file), progress_(length) {
     try {
         encoder_ = openVideoModuleEncoder(format, settings, startup, file.descriptor());
     } catch (const VideoError& error) {

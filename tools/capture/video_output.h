@@ -4,19 +4,19 @@
 #include "capture_output.h"
 #include "output_file.h"
 #include "progress_bar.h"
+#include "run_length.h"
 #include "video/video_encoder.h"
 
 #include <memory>
-#include <optional>
 
 // The run as a video file with its sound, encoded as the run goes.
 class VideoOutput final : public CaptureOutput {
 public:
     // Opens the encoders on the file: throws OutputError when this FFmpeg cannot make the
-    // format or the settings, before the run. expectedMs, when known, is how long the run
-    // is to last, for the progress bar.
+    // format or the settings, before the run. length is how long the run is to last, for
+    // the progress bar.
     VideoOutput(OutputFile& file, const VideoFormat& format, const VideoSettings& settings,
-                const ScreenState& startup, std::optional<std::int64_t> expectedMs);
+                const ScreenState& startup, RunLength length);
 
     void onScreen(const ScreenState& screen, std::int64_t fromMs, std::int64_t untilMs) override;
     void onTone(const ToneChange& tone) override;
