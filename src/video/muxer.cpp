@@ -69,7 +69,7 @@ void Muxer::writeTrailer() {
 // The file's own error where there is one, as the tool's other outputs tell theirs.
 void Muxer::failWrite(int result) const {
     if (io_.writeError() != 0) {
-        throw VideoError(std::strerror(io_.writeError()));
+        throw VideoError(std::strerror(io_.writeError()), io_.writeError());
     }
     throw VideoError(describe(result));
 }

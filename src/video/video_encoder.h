@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 struct VideoSettings {
     int scale = 2;          // each screen pixel a square of scale x scale
@@ -18,7 +19,11 @@ struct VideoSettings {
 // A video file that cannot be made (an encoder this FFmpeg lacks, a write that failed),
 // with the one line that says why.
 struct VideoError : UserError {
-    using UserError::UserError;
+    explicit VideoError(const std::string& reason, int writeErrno = 0)
+        : UserError(reason), fileErrno(writeErrno) {}
+
+    // Where a write into the file failed, its errno (reason is what it means); 0 otherwise.
+    int fileErrno;
 };
 
 // Encodes a run into a video file as it goes: the screens in the order they are shown and

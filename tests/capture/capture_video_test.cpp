@@ -18,6 +18,7 @@
 #include <pty.h>
 #include <stdexcept>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -184,6 +185,39 @@ TEST_F(CaptureVideo, AFullDiskDuringTheEncodeIsOneLineAndLeavesNothing) {
     expectRefused(run, "iron-vanguards-capture: cannot write '" + path("show.mkv") +
                            "': No space left on device");
     EXPECT_EQ(fileCount(), 0u);
+}
+
+TEST_F(CaptureVideo, AFullTemporaryFolderUnderAFifoIsNamedAsWhatFilled) {
+    // A FIFO's content waits in an unnamed file of the temporary folder until the run ends.
+    const fs::path temporary = directory / "tmp";
+    fs::create_directories(temporary);
+    if (mount("tmpfs", temporary.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0) {
+        GTEST_SKIP() << "mounting a small tmpfs as a full disk needs root (CAP_SYS_ADMIN): "
+                     << std::strerror(errno);
+    }
+    struct Unmount {
+        const fs::path& at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{temporary};
+    const std::vector<std::pair<std::string, std::string>> outputs = {
+        {"--video", "show.mkv"}, // the encoder's own writes
+        {"--wav", "sound.wav"},  // the tool's
+    };
+    for (const auto& [option, name] : outputs) {
+        SCOPED_TRACE(option);
+        ASSERT_EQ(mkfifo(path(name).c_str(), 0600), 0);
+        // Open for reading first, so that the tool need not wait to open it.
+        const int reader = open(path(name).c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        const ToolRun run =
+            runTool({"--until", "20000", "--time-of-day", "12:00:00.00", option, path(name)},
+                    [&temporary] { setenv("TMPDIR", temporary.c_str(), 1); });
+        close(reader);
+        expectRefused(run, "iron-vanguards-capture: cannot write '" + path(name) +
+                               "': its content waits for the run's end in the temporary folder '" +
+                               temporary.string() + "': No space left on device\n");
+        EXPECT_TRUE(fs::is_fifo(path(name)));
+    }
 }
 
 TEST_F(CaptureVideo, ShowsProgressOnATerminalAndTakesItAwayAtTheEnd) {

@@ -107,10 +107,13 @@ std::string temporaryPathBeside(const std::string& targetPath) {
     return targetPath.substr(0, targetPath.size() - name.size() + kept) + std::string(SUFFIX);
 }
 
-// An unnamed file in the temporary directory: nothing of it is left whatever happens.
-int unnamedTemporaryFile() {
+std::string temporaryFolder() {
     const char* directory = std::getenv("TMPDIR");
-    const std::string temporaryDirectory = directory && *directory ? directory : "/tmp";
+    return directory && *directory ? directory : "/tmp";
+}
+
+// An unnamed file in the temporary directory: nothing of it is left whatever happens.
+int unnamedTemporaryFile(const std::string& temporaryDirectory) {
     const int descriptor = open(temporaryDirectory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (descriptor >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
         return descriptor;
@@ -262,7 +265,8 @@ void OutputFile::openStraight(int descriptor) {
         fail(EISDIR);
     }
     identity_ = {status.st_dev, status.st_ino, ""};
-    staging_ = unnamedTemporaryFile();
+    temporaryFolder_ = temporaryFolder();
+    staging_ = unnamedTemporaryFile(temporaryFolder_);
     if (staging_ < 0) {
         throw OutputError(path_, std::string("no temporary file for its content: ") +
                                      std::strerror(errno));
@@ -285,11 +289,19 @@ void OutputFile::fail(int error) const {
     throw OutputError(path_, std::strerror(error));
 }
 
+void OutputFile::failWrite(int error) const {
+    if (target_) {
+        fail(error);
+    }
+    throw OutputError(path_, "its content waits for the run's end in the temporary folder " +
+                                 shellQuoted(temporaryFolder_) + ": " + std::strerror(error));
+}
+
 void OutputFile::write(std::span<const std::uint8_t> bytes) {
     int error = 0;
     writeAll(staging_, bytes.data(), bytes.size(), error);
     if (error != 0) {
-        fail(error);
+        failWrite(error);
     }
 }
 
@@ -299,7 +311,7 @@ void OutputFile::write(std::string_view text) {
 
 void OutputFile::seek(std::uint64_t offset) {
     if (lseek(staging_, static_cast<off_t>(offset), SEEK_SET) < 0) {
-        fail(errno);
+        failWrite(errno);
     }
 }
 

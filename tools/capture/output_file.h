@@ -55,6 +55,10 @@ public:
     // The file the content goes into during the run: a regular file open for reading and
     // writing, for a writer that seeks and reads back what it wrote (the MP4 muxer does).
     int descriptor() const { return staging_; }
+    // A write into descriptor() failed with that errno: throws the OutputError that says
+    // so. For a device, FIFO or socket the line names the temporary folder its content
+    // waits in, which is what failed, not the output.
+    [[noreturn]] void failWrite(int error) const;
 
     // Putting in place, in the steps CaptureFiles takes for all of a run's files:
     // settle writes the whole content where it goes (for a file it replaces, to the disk
@@ -87,4 +91,5 @@ private:
     int destination_ = -1;           // the device, FIFO or socket sent to at settle
     std::optional<Replaced> target_; // set for a file replaced in place
     std::optional<PartialFileName> partialName_;
+    std::string temporaryFolder_; // that of the unnamed file staging_ is, for a device
 };

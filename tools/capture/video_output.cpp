@@ -9,15 +9,22 @@ VideoOutput::VideoOutput(OutputFile& file, const VideoFormat& format, const Vide
     try {
         encoder_ = openVideoModuleEncoder(format, settings, startup, file.descriptor());
     } catch (const VideoError& error) {
-        throw OutputError(file.path(), error.what());
+        fail(error);
     }
+}
+
+void VideoOutput::fail(const VideoError& error) const {
+    if (error.fileErrno != 0) {
+        file_.failWrite(error.fileErrno);
+    }
+    throw OutputError(file_.path(), error.what());
 }
 
 void VideoOutput::onScreen(const ScreenState& screen, std::int64_t fromMs, std::int64_t) {
     try {
         encoder_->show(fromMs, screen);
     } catch (const VideoError& error) {
-        throw OutputError(file_.path(), error.what());
+        fail(error);
     }
     progress_.update(encoder_->encodedMs());
 }
@@ -31,6 +38,6 @@ void VideoOutput::finish(std::int64_t endMs) {
     try {
         encoder_->finish(endMs);
     } catch (const VideoError& error) {
-        throw OutputError(file_.path(), error.what());
+        fail(error);
     }
 }

@@ -23,6 +23,9 @@ public:
     void finish(std::int64_t endMs) override;
 
 private:
+    // Throws the OutputError that says what failed.
+    [[noreturn]] void fail(const VideoError& error) const;
+
     OutputFile& file_;
     std::unique_ptr<VideoEncoder> encoder_;
     ProgressBar progress_;
