@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,9 @@
 #include <pty.h>
 #include <stdexcept>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -84,6 +87,14 @@ TerminalRun runOnTerminal(const std::vector<std::string>& arguments, unsigned sh
     }
     close(terminal);
     return result;
+}
+
+// A run of years that the tool starts rather than refuses or announces ends by its
+// processor time, instead of holding up the test for good.
+void stopAStartedRun() {
+    constexpr rlim_t CPU_SECONDS = 20;
+    const rlimit limit{CPU_SECONDS, CPU_SECONDS};
+    setrlimit(RLIMIT_CPU, &limit);
 }
 
 } // namespace
@@ -157,6 +168,48 @@ TEST_F(CaptureVideo, RequestsItCannotMakeAreOneLineAndExitTwoBeforeTheRun) {
         expectRefused(runTool(command), start);
         EXPECT_EQ(fileCount(), 0u);
     }
+}
+
+TEST_F(CaptureVideo, ARunLongerThanTheFormatHoldsIsRefusedBeforeIt) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--until", "1000000000000", "--video", path("show.mp4")},
+         "the run lasts 1000000000000 ms (about 31.7 years); past 1531159272 ms"},
+        {{"--key-at", "100000000000", "--video", path("show.mp4"), "--fps", "30"},
+         "the run lasts 100000000000 ms or more (about 3.2 years); past 2185700640 ms"},
+        {{"--until", "1000000000000", "--video", path("show.mkv")},
+         "the run lasts 1000000000000 ms (about 31.7 years); past 1431655765 ms"},
+    };
+    for (const auto& [arguments, reason] : cases) {
+        SCOPED_TRACE(reason);
+        expectRefused(runTool(arguments, stopAStartedRun),
+                      "iron-vanguards-capture: cannot write '" + arguments[3] + "': " + reason);
+        EXPECT_EQ(fileCount(), 0u);
+    }
+}
+
+TEST_F(CaptureVideo, ALongRunSaysHowLongAndLargeItsVideoWillBeBeforeItStarts) {
+    std::array<int, 2> errors{};
+    ASSERT_EQ(pipe(errors.data()), 0);
+    const pid_t tool =
+        startTool({"--until", "1000000000000", "--video", path("show.webm")}, [&errors] {
+            stopAStartedRun();
+            dup2(errors[1], STDERR_FILENO);
+        });
+    close(errors[1]);
+    std::string line;
+    char byte = 0;
+    while (read(errors[0], &byte, 1) == 1 && byte != '\n') {
+        line += byte;
+    }
+    // The run it announced is not wanted: its temporary file goes with it.
+    kill(tool, SIGTERM);
+    int status = 0;
+    waitpid(tool, &status, 0);
+    close(errors[0]);
+    EXPECT_EQ(line, "iron-vanguards-capture: the video will last 1000000000000 ms (about 31.7 "
+                    "years) and take about 58 TB");
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(fileCount(), 0u);
 }
 
 TEST_F(CaptureVideo, AVideoThatCannotBeWrittenLeavesNoneOfTheRunsFiles) {
