@@ -9,8 +9,8 @@
 //
 // The module's one entry: openVideoEncoder, whose encoder the caller owns; throws
 // VideoError as openVideoEncoder does.
-extern "C" VideoEncoder* introOpenVideoEncoder(const VideoFormat& format,
-                                               const VideoSettings& settings,
-                                               const ScreenState& startup, int descriptor);
+extern "C" [[gnu::visibility("default")]] VideoEncoder*
+introOpenVideoEncoder(const VideoFormat& format, const VideoSettings& settings,
+                      const ScreenState& startup, int descriptor);
 using OpenVideoEncoder = decltype(&introOpenVideoEncoder);
 inline constexpr const char* OPEN_VIDEO_ENCODER_SYMBOL = "introOpenVideoEncoder";
