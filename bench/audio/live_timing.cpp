@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
                                 : SoundStreamOpener([] {
                                       return openPulseStream({"audio-timing", "audio-timing"});
                                   }));
+        speaker.start();
         speaker.awaitStream();
         if (speaker.silentNote()) {
             std::fprintf(stderr, "audio-timing: %s\n", speaker.silentNote()->c_str());

@@ -90,7 +90,8 @@ int runProgram(std::span<char*> argv) {
         return *exitCode;
     }
 
-    // The sound device opens beside the front end, on the speaker's own thread: the
+    // The sound device opens beside the front end, on the speaker's own thread, once the
+    // front end runs (a program that cannot show the intro loads no sound library): the
     // schedule starts with the host, and the speaker joins it once its stream runs.
     std::optional<LiveSpeaker> liveSpeaker;
     MutedSpeaker mutedSpeaker;
@@ -102,6 +103,9 @@ int runProgram(std::span<char*> argv) {
     } catch (const NoFrontEnd& error) {
         sayLine(INTRO_PROGRAM, error.what());
         return EXIT_NO_FRONT_END;
+    }
+    if (liveSpeaker) {
+        liveSpeaker->start();
     }
     int exitCode = 0;
     std::string ending;

@@ -226,6 +226,31 @@ TEST(Programs, IntroWindowWithoutADisplayIsNoFrontEnd) {
     EXPECT_EQ(std::count(refused.errors.begin(), refused.errors.end(), '\n'), 1) << refused.errors;
 }
 
+// A run that cannot show the intro (no terminal to draw on, no window) loads no sound
+// module: the sound device is opened only once a front end runs. The dynamic loader's
+// own account (LD_DEBUG=files) lists every library loaded, the modules among them.
+TEST(Programs, IntroWithNoFrontEndLoadsNoSoundModule) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* terminal;
+    } cases[] = {{{}, "dumb"}, {{"--window"}, "xterm-256color"}};
+    for (const auto& c : cases) {
+        const ProgramRun refused = runProgram(INTRO_PATH, c.arguments, [&c] {
+            setsid();
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("INTRO_FRONTEND");
+            setenv("TERM", c.terminal, 1);
+            setenv("LD_DEBUG", "files", 1);
+        });
+        EXPECT_EQ(refused.exitCode(), 1) << c.terminal;
+        EXPECT_NE(refused.errors.find("iron-vanguards: no "), std::string::npos) << refused.errors;
+        for (const char* module : {INTRO_PULSE_MODULE, INTRO_ALSA_MODULE}) {
+            EXPECT_EQ(refused.errors.find(module), std::string::npos) << module << " loaded";
+        }
+    }
+}
+
 // The program links no display library, so that it starts in a terminal on a machine that
 // has none: the window front end, with SDL and the display's libraries under it, is a
 // module it loads only for a window. Nor does it link a sound library: each way to a

@@ -57,12 +57,17 @@ struct LiveSpeaker::Shared {
 };
 
 LiveSpeaker::LiveSpeaker(SoundStreamOpener openStream)
-    : shared_(std::make_shared<Shared>(std::move(openStream))) {
+    : shared_(std::make_shared<Shared>(std::move(openStream))) {}
+
+void LiveSpeaker::start() {
     const SignalsBlockedForNewThreads blocked;
     thread_ = std::thread(&LiveSpeaker::run, shared_);
 }
 
 LiveSpeaker::~LiveSpeaker() {
+    if (!thread_.joinable()) {
+        return;
+    }
     Shared& shared = *shared_;
     std::unique_lock lock(shared.mutex);
     shared.changed.wait_for(lock, std::chrono::milliseconds(LONGEST_OPEN_MS),

@@ -15,10 +15,11 @@
 // The speaker heard through a sound device, fed by LivePlayback from a thread of its own
 // in blocks of SoundStream::BLOCK_SAMPLES, one block each time the device has room for it.
 //
-// The device is opened on that thread, beside the program: nothing waits for it. Calls
-// that come meanwhile are kept, and once the stream runs the speaker joins the schedule
-// where it stands: changes whose time has gone by take effect at once, every later one
-// on its sample. When no device can be opened the speaker stays silent and says why.
+// The device is opened on that thread, beside the program, once start() is called:
+// nothing waits for it. Calls that come before or meanwhile are kept, and once the stream runs the
+// speaker joins the schedule where it stands: changes whose time has gone by take effect at once,
+// every later one on its sample. When no device can be opened the speaker stays silent and says
+// why.
 //
 // The thread starts with the signals blocked, so that it never takes one of the front
 // end's. The destructor ends the sound with a clean step to silence and closes the device;
@@ -37,6 +38,10 @@ public:
     ~LiveSpeaker() override;
     LiveSpeaker(const LiveSpeaker&) = delete;
     LiveSpeaker& operator=(const LiveSpeaker&) = delete;
+
+    // Starts the thread, which opens the device. Until then nothing is loaded or opened,
+    // and a speaker never started goes without a word.
+    void start();
 
     void setScheduleOrigin(std::int64_t scheduleZeroNs) override;
     void setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) override;

@@ -68,6 +68,7 @@ TEST_P(SpeakerOnPulseAudio, PlaysTheSynthesisersRenderingOfTonesHandedOverBefore
     MonitorRecording recording(server);
     {
         LiveSpeaker speaker(GetParam().open);
+        speaker.start();
         const auto origin = std::chrono::steady_clock::now();
         speaker.setScheduleOrigin(origin.time_since_epoch() / 1ns);
         for (const SampleToneChange& change : changes) {
@@ -127,7 +128,8 @@ std::vector<std::uint64_t> otherThreadsBlockedSignals() {
 // meant for the thread that waits for it (the terminal's Ctrl-C, Ctrl-Z, resize): they
 // start with them blocked, though the thread that made the speaker blocks none.
 TEST_P(SpeakerOnPulseAudio, ItsThreadsStartWithTheSignalsBlocked) {
-    const LiveSpeaker speaker(GetParam().open);
+    LiveSpeaker speaker(GetParam().open);
+    speaker.start();
     speaker.awaitStream();
     ASSERT_FALSE(speaker.silentReason()) << *speaker.silentReason();
     const std::vector<std::uint64_t> masks = otherThreadsBlockedSignals();
@@ -158,6 +160,7 @@ TEST(LiveSpeaker, WithoutAnAudioDeviceIsSilentAndSaysWhy) {
     EXPECT_FALSE(openAlsaStream("no-such-device"));
 
     LiveSpeaker speaker([] { return std::unique_ptr<SoundStream>(); });
+    speaker.start();
     speaker.setScheduleOrigin(std::chrono::steady_clock::now().time_since_epoch() / 1ns);
     speaker.setTone(0, 440);
     speaker.awaitStream();
