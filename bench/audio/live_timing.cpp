@@ -127,11 +127,11 @@ int main(int argc, char** argv) {
     {
         MonitorRecording recording(server);
         opened = Clock::now();
-        LiveSpeaker speaker(throughAlsa
-                                ? SoundStreamOpener([] { return openAlsaStream("default"); })
-                                : SoundStreamOpener([] {
-                                      return openPulseStream({"audio-timing", "audio-timing"});
-                                  }));
+        LiveSpeaker speaker([throughAlsa] {
+            return OpenedStream{throughAlsa ? openAlsaStream("default")
+                                            : openPulseStream({"audio-timing", "audio-timing"}),
+                                "no audio device"};
+        });
         speaker.start();
         speaker.awaitStream();
         if (speaker.silentNote()) {

@@ -9,18 +9,25 @@
 #include <array>
 #include <string>
 
-std::unique_ptr<SoundStream> openSoundDevice() {
+OpenedStream openSoundDevice() {
     const std::string applicationName(GAME_TITLE);
     const std::string iconName(INTRO_PROGRAM);
+    std::string cannotLoad;
+    bool anyLoaded = false;
     for (const char* fileName : std::array{INTRO_PULSE_MODULE, INTRO_ALSA_MODULE}) {
         const ProgramModule module = loadProgramModule(fileName);
         const auto open = reinterpret_cast<OpenSoundStream>(module.entry(OPEN_SOUND_STREAM_SYMBOL));
         if (open == nullptr) {
+            if (cannotLoad.empty()) {
+                cannotLoad = std::string(fileName) + ": " +
+                             (module.handle == nullptr ? module.whyNot : "no entry in it");
+            }
             continue;
         }
+        anyLoaded = true;
         if (SoundStream* stream = open(applicationName.c_str(), iconName.c_str())) {
-            return std::unique_ptr<SoundStream>(stream);
+            return {std::unique_ptr<SoundStream>(stream), ""};
         }
     }
-    return nullptr;
+    return {nullptr, anyLoaded ? "no audio device" : "cannot load a sound module, " + cannotLoad};
 }

@@ -44,6 +44,7 @@ struct LiveSpeaker::Shared {
     std::mutex mutex; // guards the fields below
     std::condition_variable changed;
     State state = State::Opening;
+    std::string whyNoDevice;
     bool closing = false;
     std::vector<SpeakerEvent> arrived;
     int heldBlocks = SoundStream::BUFFER_BLOCKS; // the device's, once it plays
@@ -122,7 +123,7 @@ void LiveSpeaker::awaitStream() const {
 std::optional<std::string> LiveSpeaker::silentReason() const {
     const std::lock_guard lock(shared_->mutex);
     if (shared_->state == Shared::State::NoDevice) {
-        return "no audio device";
+        return shared_->whyNoDevice;
     }
     return std::nullopt;
 }
@@ -158,8 +159,13 @@ void LiveSpeaker::send(const SpeakerEvent& event) {
 void LiveSpeaker::run(const std::shared_ptr<Shared>& shared) {
     // Ignored: the name only tells the thread apart in a process listing.
     static_cast<void>(pthread_setname_np(pthread_self(), "speaker"));
-    const std::unique_ptr<SoundStream> stream = shared->openStream();
+    OpenedStream opened = shared->openStream();
+    const std::unique_ptr<SoundStream> stream = std::move(opened.stream);
     if (!stream) {
+        {
+            const std::lock_guard lock(shared->mutex);
+            shared->whyNoDevice = std::move(opened.whyNot);
+        }
         shared->setState(Shared::State::NoDevice);
         return;
     }

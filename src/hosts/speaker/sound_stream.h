@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 
 // A sound device's output as the live speaker feeds it: 48 kHz mono, 16-bit, written a
 // block at a time. The device is asked to hold BUFFER_BLOCKS blocks, the one playing and
@@ -30,6 +31,13 @@ public:
     virtual int heldBlocks() const = 0;
 };
 
-// Opens the device the speaker plays to, on the speaker's own thread; nothing when there
-// is none. It may take a while, or never return when a sound server does not answer.
-using SoundStreamOpener = std::function<std::unique_ptr<SoundStream>()>;
+// What opening a device came to: its stream, or none and why, in a few words ("no audio
+// device").
+struct OpenedStream {
+    std::unique_ptr<SoundStream> stream;
+    std::string whyNot;
+};
+
+// Opens the device the speaker plays to, on the speaker's own thread. It may take a while,
+// or never return when a sound server does not answer.
+using SoundStreamOpener = std::function<OpenedStream()>;

@@ -37,9 +37,12 @@ const std::vector<Route>& routes() {
     static const std::vector<Route> all = {
         {"Libpulse",
          [] {
-             return openPulseStream({"speaker test", "speaker-test"});
+             return OpenedStream{openPulseStream({"speaker test", "speaker-test"}), ""};
          }},
-        {"AlsaPulsePlugin", [] { return openAlsaStream("default"); }},
+        {"AlsaPulsePlugin",
+         [] {
+             return OpenedStream{openAlsaStream("default"), ""};
+         }},
     };
     return all;
 }
@@ -159,7 +162,7 @@ TEST(LiveSpeaker, WithoutAnAudioDeviceIsSilentAndSaysWhy) {
     unsetenv("PULSE_SERVER");
     EXPECT_FALSE(openAlsaStream("no-such-device"));
 
-    LiveSpeaker speaker([] { return std::unique_ptr<SoundStream>(); });
+    LiveSpeaker speaker([] { return OpenedStream{nullptr, "no audio device"}; });
     speaker.start();
     speaker.setScheduleOrigin(std::chrono::steady_clock::now().time_since_epoch() / 1ns);
     speaker.setTone(0, 440);
