@@ -5,6 +5,9 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 THREAD_SANITIZE_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
+# Where `make install` puts the programs; the build fixes it in the program, which looks
+# for its modules there when it cannot learn its own folder.
+PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 # Warnings are errors in CI. Said on every configure, so that a build tree made without CI
 # takes it on (and a CI tree gives it up again).
@@ -27,7 +30,7 @@ run-deps:
 # Run every time with the flags of this call: it is quick, and nothing builds again unless
 # the flags changed.
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	-DINTRO_WERROR=$(WERROR)
+	-DCMAKE_INSTALL_PREFIX=$(PREFIX) -DINTRO_WERROR=$(WERROR)
 
 configure: deps
 	$(CONFIGURE) -DINTRO_BUILD_TESTS=ON -DINTRO_BUILD_BENCH=ON $(CMAKE_FLAGS)
@@ -42,7 +45,6 @@ test: build
 
 # The programs, manual pages, desktop entry, icons and documents under PREFIX, staged in
 # DESTDIR when it is given: make install PREFIX=/usr DESTDIR=/tmp/stage
-PREFIX ?= /usr/local
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 

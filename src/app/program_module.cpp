@@ -1,12 +1,46 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "program_module.h"
 
-#include <array>
 #include <dlfcn.h>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The kernel's own account of where the program is; nothing where /proc is not there
+// (a chroot, a sandbox) or does not give an absolute path.
+std::optional<fs::path> programFolder() {
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (error || !program.is_absolute()) {
+        return std::nullopt;
+    }
+    return program.parent_path();
+}
+
+// Every place is absolute: a relative one would be taken from the current folder, and a
+// bare name looked for along the library search path, both where any user may put a file.
+std::vector<fs::path> modulePlaces(const char* fileName) {
+    if (const std::optional<fs::path> folder = programFolder()) {
+        return {*folder / fileName,
+                (*folder / INTRO_MODULES_FROM_PROGRAM / fileName).lexically_normal()};
+    }
+    return {fs::path(INTRO_MODULES_INSTALLED) / fileName};
+}
+
+std::string notFound(const std::vector<fs::path>& places) {
+    if (programFolder()) {
+        return "not found";
+    }
+    return "not in " + places.front().parent_path().string() +
+           ", and where the program is cannot be read from /proc/self/exe";
+}
+
+} // namespace
 
 void* ProgramModule::entry(const char* symbol) const {
     return handle == nullptr ? nullptr : dlsym(handle, symbol);
@@ -19,14 +53,10 @@ ProgramModule loadProgramModule(const char* fileName) {
     // with its use under the other module (SDL's, on the main thread).
     static std::mutex loading;
     const std::lock_guard lock(loading);
-    std::error_code error;
-    const fs::path programFolder = fs::read_symlink("/proc/self/exe", error).parent_path();
-    const std::array<fs::path, 2> places = {
-        programFolder / fileName,
-        programFolder / INTRO_MODULES_FROM_PROGRAM / fileName,
-    };
-    ProgramModule module{nullptr, "not found"};
+    const std::vector<fs::path> places = modulePlaces(fileName);
+    ProgramModule module{nullptr, notFound(places)};
     for (const fs::path& place : places) {
+        std::error_code error;
         if (!fs::exists(place, error)) {
             continue;
         }
