@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "program_module.h"
 
+#include "module_file.h"
+
 #include <dlfcn.h>
 #include <filesystem>
 #include <mutex>
@@ -58,6 +60,10 @@ ProgramModule loadProgramModule(const char* fileName) {
     for (const fs::path& place : places) {
         std::error_code error;
         if (!fs::exists(place, error)) {
+            continue;
+        }
+        if (const std::optional<std::string> fault = moduleFileFault(place)) {
+            module.whyNot = *fault;
             continue;
         }
         module.handle = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -13,7 +13,6 @@ OpenedStream openSoundDevice() {
     const std::string applicationName(GAME_TITLE);
     const std::string iconName(INTRO_PROGRAM);
     std::string cannotLoad;
-    bool anyLoaded = false;
     for (const char* fileName : std::array{INTRO_PULSE_MODULE, INTRO_ALSA_MODULE}) {
         const ProgramModule module = loadProgramModule(fileName);
         const auto open = reinterpret_cast<OpenSoundStream>(module.entry(OPEN_SOUND_STREAM_SYMBOL));
@@ -24,10 +23,12 @@ OpenedStream openSoundDevice() {
             }
             continue;
         }
-        anyLoaded = true;
         if (SoundStream* stream = open(applicationName.c_str(), iconName.c_str())) {
             return {std::unique_ptr<SoundStream>(stream), ""};
         }
     }
-    return {nullptr, anyLoaded ? "no audio device" : "cannot load a sound module, " + cannotLoad};
+    // A module that cannot be loaded is likelier to be why there is no sound than a
+    // machine without a device.
+    return {nullptr,
+            cannotLoad.empty() ? "no audio device" : "cannot load a sound module, " + cannotLoad};
 }

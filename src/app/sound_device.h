@@ -8,5 +8,6 @@
 // The live speaker's device, from the program's sound modules (see
 // hosts/speaker/sound_module.h) in turn: the PulseAudio server libpulse finds, then ALSA's
 // default output. A module that cannot be loaded (its library is not installed) is passed
-// over; when none can be, the reason is what the loader said of the first.
+// over; when no device opens, the reason is what the loader said of the first that could
+// not be loaded, if any.
 OpenedStream openSoundDevice();

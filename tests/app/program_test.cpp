@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -276,6 +277,36 @@ TEST(Programs, IntroLinksNoDisplayOrSoundLibraryAndSaysWhenTheWindowModuleIsMiss
     EXPECT_EQ(refused.exitCode(), 1);
     EXPECT_EQ(refused.errors,
               "iron-vanguards: no window: cannot load the window front end (not found)\n");
+}
+
+// A window module cut short, as by a full disk or an interrupted copy, is refused before
+// it is mapped (whose pages past the file's end would end the program with SIGBUS), in one
+// line that names it: cut within the header, within the code, between the code and the
+// section table, and by its last byte.
+TEST(Programs, IntroRefusesAWindowModuleCutShortAndNamesIt) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("intro-cut-module-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path program = folder / "iron-vanguards";
+    std::filesystem::copy_file(INTRO_PATH, program);
+    const std::filesystem::path module = folder / INTRO_WINDOW_MODULE;
+    std::ifstream whole(INTRO_WINDOW_MODULE_PATH, std::ios::binary);
+    const std::string contents(std::istreambuf_iterator<char>(whole), {});
+    for (const std::size_t bytes :
+         {std::size_t{40}, std::size_t{4096}, contents.size() / 2, contents.size() - 1}) {
+        std::ofstream(module, std::ios::binary | std::ios::trunc) << contents.substr(0, bytes);
+        const ProgramRun refused = run(program.c_str(), {"--window", "--mute"});
+        EXPECT_EQ(refused.exitCode(), 1) << bytes << " bytes";
+        EXPECT_EQ(refused.errors.rfind("iron-vanguards: no window: cannot load the window "
+                                       "front end ('" +
+                                           module.string() + "' is cut short: ",
+                                       0),
+                  0u)
+            << bytes << " bytes: " << refused.errors;
+        EXPECT_EQ(std::count(refused.errors.begin(), refused.errors.end(), '\n'), 1)
+            << refused.errors;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
