@@ -31,15 +31,33 @@ SoundServer::SoundServer() {
         return;
     }
     directory_ = pattern;
+    start();
+}
+
+bool SoundServer::start() {
     // Watched by the script: a test that dies takes its server with it.
-    if (runScript({"start", directory_, std::to_string(getpid())}) != 0) {
-        return;
+    if (started_ || runScript({"start", directory_, std::to_string(getpid())}) != 0) {
+        return false;
     }
+    clientEnvironment_.clear();
     std::ifstream environment(fs::path(directory_) / "client.env");
     for (std::string line; std::getline(environment, line);) {
         clientEnvironment_.push_back(line);
     }
     started_ = !clientEnvironment_.empty();
+    return started_;
+}
+
+void SoundServer::pause() const {
+    if (const pid_t pid = serverPid(); pid > 0) {
+        kill(pid, SIGSTOP);
+    }
+}
+
+void SoundServer::resume() const {
+    if (const pid_t pid = serverPid(); pid > 0) {
+        kill(pid, SIGCONT);
+    }
 }
 
 SoundServer::~SoundServer() {
@@ -93,6 +111,8 @@ pid_t SoundServer::serverPid() const {
 
 void SoundServer::stop() {
     if (started_) {
+        // A stopped server takes its SIGTERM only once it runs again.
+        resume();
         runScript({"stop", directory_});
         started_ = false;
     }

@@ -9,7 +9,7 @@
 
 // A PulseAudio server of the test's own, started by scripts/sound-server.sh in a private
 // directory for as long as the object lives: one null sink whose monitor records what is
-// played to it.
+// played to it. Stopped and started again, it answers at the same address.
 class SoundServer {
 public:
     static constexpr const char* MONITOR = "intro_test.monitor";
@@ -34,6 +34,11 @@ public:
     // The server's process, for what it costs; -1 when it is not running.
     pid_t serverPid() const;
     void stop();
+    // Starts it again after stop(), at the same address.
+    bool start();
+    // Stops and continues the server's process (SIGSTOP, SIGCONT): a server that hangs.
+    void pause() const;
+    void resume() const;
 
 private:
     // The lines of the log that tell of the event, but for the server's own silence.

@@ -127,9 +127,10 @@ int main(int argc, char** argv) {
     {
         MonitorRecording recording(server);
         opened = Clock::now();
-        LiveSpeaker speaker([throughAlsa] {
-            return OpenedStream{throughAlsa ? openAlsaStream("default")
-                                            : openPulseStream({"audio-timing", "audio-timing"}),
+        LiveSpeaker speaker([throughAlsa](int abandonFd) {
+            return OpenedStream{throughAlsa
+                                    ? openAlsaStream("default", abandonFd)
+                                    : openPulseStream({"audio-timing", "audio-timing"}, abandonFd),
                                 "no audio device"};
         });
         speaker.start();

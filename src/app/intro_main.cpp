@@ -96,7 +96,7 @@ int runProgram(std::span<char*> argv) {
     std::optional<LiveSpeaker> liveSpeaker;
     MutedSpeaker mutedSpeaker;
     SpeakerOutput& speaker = options.mute ? static_cast<SpeakerOutput&>(mutedSpeaker)
-                                          : liveSpeaker.emplace(openSoundDevice);
+                                          : liveSpeaker.emplace(soundDeviceOpener());
     std::unique_ptr<ConsoleHost> host;
     try {
         host = openHost(speaker, options);

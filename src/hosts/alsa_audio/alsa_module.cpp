@@ -3,6 +3,6 @@
 #include "hosts/speaker/sound_module.h"
 
 extern "C" SoundStream* introOpenSoundStream(const char* /*applicationName*/,
-                                             const char* /*iconName*/) {
-    return openAlsaStream("default").release();
+                                             const char* /*iconName*/, int abandonFd) {
+    return openAlsaStream("default", abandonFd).release();
 }

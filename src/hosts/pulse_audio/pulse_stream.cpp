@@ -12,15 +12,22 @@
 namespace {
 
 constexpr std::uint32_t BLOCK_BYTES = SoundStream::BLOCK_SAMPLES * sizeof(std::int16_t);
-// A server that asks for nothing this long (stopped, or stuck) has stopped taking the
-// sound: the speaker gives it up rather than hold the program's end.
-constexpr std::int64_t WRITE_PATIENCE_NS = 2 * NS_PER_S;
-// What the stream holds is a few blocks, and the server's own latency.
-constexpr std::int64_t DRAIN_PATIENCE_NS = NS_PER_S / 2;
+constexpr std::int64_t WRITE_PATIENCE_NS = SoundStream::WRITE_PATIENCE_MS * NS_PER_MS;
+constexpr std::int64_t DRAIN_PATIENCE_NS = SoundStream::DRAIN_PATIENCE_MS * NS_PER_MS;
 
 class PulseStream final : public SoundStream {
 public:
-    PulseStream() : mainloop_(pa_mainloop_new()) {}
+    // The main loop watches the speaker's abandon flag beside the server's socket, so that
+    // whatever it waits for ends once the flag is raised.
+    explicit PulseStream(int abandonFd) : mainloop_(pa_mainloop_new()) {
+        pa_mainloop_api* api = pa_mainloop_get_api(mainloop_);
+        abandonWatch_ = api->io_new(
+            api, abandonFd, PA_IO_EVENT_INPUT,
+            [](pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* abandoned) {
+                *static_cast<bool*>(abandoned) = true;
+            },
+            &abandoned_);
+    }
     ~PulseStream() override {
         if (stream_ != nullptr) {
             // Ignored: the stream is let go of either way.
@@ -31,6 +38,7 @@ public:
             pa_context_disconnect(context_);
             pa_context_unref(context_);
         }
+        pa_mainloop_get_api(mainloop_)->io_free(abandonWatch_);
         pa_mainloop_free(mainloop_);
     }
     PulseStream(const PulseStream&) = delete;
@@ -49,7 +57,7 @@ public:
 
 private:
     bool failed() const {
-        return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) ||
+        return abandoned_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) ||
                (stream_ != nullptr && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)));
     }
     // Runs the main loop until done() holds, for patienceNs at most (forever without);
@@ -58,6 +66,8 @@ private:
     bool runUntil(Done done, std::optional<std::int64_t> patienceNs);
 
     pa_mainloop* mainloop_;
+    pa_io_event* abandonWatch_;
+    bool abandoned_ = false;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
 };
@@ -153,8 +163,8 @@ void PulseStream::drain() {
 
 } // namespace
 
-std::unique_ptr<SoundStream> openPulseStream(const PulseClient& client) {
-    auto stream = std::make_unique<PulseStream>();
+std::unique_ptr<SoundStream> openPulseStream(const PulseClient& client, int abandonFd) {
+    auto stream = std::make_unique<PulseStream>(abandonFd);
     if (!stream->connect(client)) {
         return nullptr;
     }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,15 +17,21 @@
 // in blocks of SoundStream::BLOCK_SAMPLES, one block each time the device has room for it.
 //
 // The device is opened on that thread, beside the program, once start() is called:
-// nothing waits for it. Calls that come before or meanwhile are kept, and once the stream runs the
-// speaker joins the schedule where it stands: changes whose time has gone by take effect at once,
-// every later one on its sample. When no device can be opened the speaker stays silent and says
-// why.
+// nothing waits for it. Calls that come before or meanwhile are kept, and once the stream
+// runs the speaker joins the schedule where it stands: changes whose time has gone by take
+// effect at once, every later one on its sample.
+//
+// A show is long, so the speaker keeps trying: while it has no device (none to be found,
+// or one that went away or stopped taking the sound) it tries every second, and a stream
+// that opens (the same sound server continuing, a new one answering) joins the schedule
+// in the same way. The note at the end says how long the sound was silent for it.
 //
 // The thread starts with the signals blocked, so that it never takes one of the front
-// end's. The destructor ends the sound with a clean step to silence and closes the device;
-// a process that dies closes it too. A device still being opened when the speaker goes (a
-// sound server that does not answer) holds up the program's end by LONGEST_OPEN_MS at most.
+// end's. The destructor ends the sound with a clean step to silence, closes the device and
+// joins the thread: a device that does not answer is abandoned at once (see
+// SoundStreamOpener). Only an opening that cannot be abandoned (ALSA's, to a sound server
+// that does not answer) holds up the program's end, by a quarter of a second (a second on
+// the first try, which loads the modules), and is then left to the process's end.
 class LiveSpeaker final : public SpeakerOutput {
 public:
     // A change can come as late as its own time, and must reach the stream before the
@@ -32,7 +39,6 @@ public:
     // that for the speaker's thread to be woken late.
     static constexpr int BLOCK_SAMPLES = SoundStream::BLOCK_SAMPLES;
     static_assert(std::int64_t{BLOCK_SAMPLES} * 4 == LivePlayback::LATENCY_SAMPLES * 3);
-    static constexpr int LONGEST_OPEN_MS = 100;
 
     explicit LiveSpeaker(SoundStreamOpener openStream);
     ~LiveSpeaker() override;
@@ -46,26 +52,36 @@ public:
     void setScheduleOrigin(std::int64_t scheduleZeroNs) override;
     void setTone(std::int64_t scheduleMs, std::uint16_t pitchHz) override;
 
-    // Returns once the device is open and playing, or known not to be.
+    // Returns once the first try at a device has found one playing, or none.
     void awaitStream() const;
-    // Why there is no sound, in a few words; nothing while there is, or while the device
-    // is still being opened.
+    // Why there is no sound, in a few words; nothing while there is, or while the first
+    // try at a device goes on.
     std::optional<std::string> silentReason() const;
-    // The line a front end prints once it has put its screen back when there was no
-    // sound, "ran without sound (<reason>)", or when the device was lost on the way;
-    // nothing while there is sound.
+    // The line a front end prints once it has put its screen back: when there was no
+    // sound, "ran without sound (<reason>)"; when the device went away on the way, how
+    // long the sound was silent, whether or not a device took it up again; nothing when
+    // the sound played all along.
     std::optional<std::string> silentNote() const;
+    // The stream's, since the device that plays now was opened.
     LiveTiming timing() const;
-    // The stream sample of schedule time 0 ms, counted from the first sample the speaker
-    // rendered, once an origin has reached the stream.
+    // The stream sample of schedule time 0 ms, counted from the first sample rendered for
+    // the device that plays now, once an origin has reached its stream.
     std::optional<std::int64_t> scheduleZeroSample() const;
 
 private:
     // What the speaker and its thread share; the thread holds it too, so that it can be
-    // left to finish opening a device that does not answer after the speaker has gone.
+    // left to finish an opening that cannot be abandoned after the speaker has gone.
     struct Shared;
     static void run(const std::shared_ptr<Shared>& shared);
-    static void feed(Shared& shared, SoundStream& stream);
+    // Whether to try at a device now (after a wait when the last try found none), or end.
+    static bool awaitTry(Shared& shared, bool lastFound);
+    // Plays to the device until the speaker ends (true) or the device goes (false).
+    static bool play(Shared& shared, SoundStream& stream);
+    // Feeds the stream until the speaker ends or the device goes; when it last took a block.
+    static std::int64_t feed(Shared& shared, SoundStream& stream);
+    // Sends the stop and waits until the stream has it played, with the lock held; whether
+    // what the device holds is to be drained.
+    bool playOutStop(std::unique_lock<std::mutex>& lock);
     void send(const SpeakerEvent& event);
 
     // The steady time from which the last change, a silence, was due; nothing while a tone

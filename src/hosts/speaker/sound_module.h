@@ -9,8 +9,8 @@
 //
 // A module's one entry: a stream to its device (nullptr when there is none), which the
 // caller owns; applicationName and iconName say how the program shows among a sound
-// server's clients.
+// server's clients, and abandonFd is the speaker's (see SoundStreamOpener).
 extern "C" [[gnu::visibility("default")]] SoundStream*
-introOpenSoundStream(const char* applicationName, const char* iconName);
+introOpenSoundStream(const char* applicationName, const char* iconName, int abandonFd);
 using OpenSoundStream = decltype(&introOpenSoundStream);
 inline constexpr const char* OPEN_SOUND_STREAM_SYMBOL = "introOpenSoundStream";

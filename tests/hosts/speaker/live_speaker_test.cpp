@@ -4,6 +4,7 @@
 // ALSA's default output, which the server takes over.
 #include "hosts/alsa_audio/alsa_stream.h"
 #include "hosts/pulse_audio/pulse_stream.h"
+#include "hosts/speaker/abandon_flag.h"
 #include "hosts/speaker/live_speaker.h"
 #include "measure/pcm_stream.h"
 #include "measure/sound_server.h"
@@ -36,12 +37,12 @@ void PrintTo(const Route& route, std::ostream* out) {
 const std::vector<Route>& routes() {
     static const std::vector<Route> all = {
         {"Libpulse",
-         [] {
-             return OpenedStream{openPulseStream({"speaker test", "speaker-test"}), ""};
+         [](int abandonFd) {
+             return OpenedStream{openPulseStream({"speaker test", "speaker-test"}, abandonFd), ""};
          }},
         {"AlsaPulsePlugin",
-         [] {
-             return OpenedStream{openAlsaStream("default"), ""};
+         [](int abandonFd) {
+             return OpenedStream{openAlsaStream("default", abandonFd), ""};
          }},
     };
     return all;
@@ -158,11 +159,12 @@ TEST(LiveSpeaker, WithoutAnAudioDeviceIsSilentAndSaysWhy) {
     const std::filesystem::path nowhere =
         std::filesystem::temp_directory_path() / ("no-server-" + std::to_string(getpid()));
     setenv("PULSE_SERVER", ("unix:" + nowhere.string()).c_str(), 1);
-    EXPECT_FALSE(openPulseStream({"speaker test", "speaker-test"}));
+    const AbandonFlag neverRaised;
+    EXPECT_FALSE(openPulseStream({"speaker test", "speaker-test"}, neverRaised.descriptor()));
     unsetenv("PULSE_SERVER");
-    EXPECT_FALSE(openAlsaStream("no-such-device"));
+    EXPECT_FALSE(openAlsaStream("no-such-device", neverRaised.descriptor()));
 
-    LiveSpeaker speaker([] { return OpenedStream{nullptr, "no audio device"}; });
+    LiveSpeaker speaker([](int) { return OpenedStream{nullptr, "no audio device"}; });
     speaker.start();
     speaker.setScheduleOrigin(std::chrono::steady_clock::now().time_since_epoch() / 1ns);
     speaker.setTone(0, 440);

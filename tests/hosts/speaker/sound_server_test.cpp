@@ -14,7 +14,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace {
@@ -125,6 +127,28 @@ std::vector<std::string> introEnvironment(const SoundServer& server) {
     return environment;
 }
 
+// The last few hundred characters the program wrote, for a failure's message.
+std::string lastLines(const std::string& output) {
+    return output.substr(output.size() - std::min<std::size_t>(output.size(), 300));
+}
+
+// The seconds in the last line the program wrote when it starts with prefix and a number
+// of seconds follows ("... silent for 2.6 s...").
+std::optional<double> secondsInNote(const std::string& output, const std::string& prefix) {
+    const std::size_t at = output.rfind(prefix);
+    if (at == std::string::npos || output.find("\r\n", at) + 2 != output.size()) {
+        return std::nullopt;
+    }
+    const std::string rest = output.substr(at + prefix.size());
+    std::size_t used = 0;
+    try {
+        const double seconds = std::stod(rest, &used);
+        return rest.substr(used).starts_with(" s") ? std::optional(seconds) : std::nullopt;
+    } catch (const std::logic_error&) {
+        return std::nullopt;
+    }
+}
+
 struct OnPulseAudio : testing::Test {
     void SetUp() override { ASSERT_TRUE(server.started()) << "PulseAudio did not start"; }
 
@@ -143,27 +167,39 @@ void PrintTo(const Install& install, std::ostream* out) {
     *out << install.name;
 }
 
-struct ProgramOnPulseAudio : OnPulseAudio, testing::WithParamInterface<Install> {
-    void SetUp() override {
-        OnPulseAudio::SetUp();
-        if (!GetParam().alsaModuleOnly) {
-            program = INTRO_PATH;
+// The built program, or a copy of it in a folder of its own with only its ALSA module
+// beside it, for as long as the object lives.
+class InstalledProgram {
+public:
+    explicit InstalledProgram(bool alsaModuleOnly) : path_(INTRO_PATH) {
+        if (!alsaModuleOnly) {
             return;
         }
-        alone = fs::temp_directory_path() / ("intro-alsa-only-" + std::to_string(getpid()));
-        fs::create_directories(alone);
-        program = alone / fs::path(INTRO_PATH).filename();
-        fs::copy_file(INTRO_PATH, program);
-        fs::copy_file(INTRO_ALSA_MODULE_PATH, alone / fs::path(INTRO_ALSA_MODULE_PATH).filename());
+        alone_ = fs::temp_directory_path() / ("intro-alsa-only-" + std::to_string(getpid()));
+        fs::create_directories(alone_);
+        path_ = alone_ / fs::path(INTRO_PATH).filename();
+        fs::copy_file(INTRO_PATH, path_);
+        fs::copy_file(INTRO_ALSA_MODULE_PATH, alone_ / fs::path(INTRO_ALSA_MODULE_PATH).filename());
     }
-    void TearDown() override {
-        if (!alone.empty()) {
-            fs::remove_all(alone);
+    ~InstalledProgram() {
+        if (!alone_.empty()) {
+            fs::remove_all(alone_);
         }
     }
+    InstalledProgram(const InstalledProgram&) = delete;
+    InstalledProgram& operator=(const InstalledProgram&) = delete;
 
-    fs::path alone;
-    fs::path program;
+    std::string path() const { return path_.string(); }
+
+private:
+    fs::path alone_;
+    fs::path path_;
+};
+
+struct ProgramOnPulseAudio : OnPulseAudio, testing::WithParamInterface<Install> {
+    ProgramOnPulseAudio() : installed(GetParam().alsaModuleOnly) {}
+
+    InstalledProgram installed;
 };
 
 // Every stretch of sound begins and ends where the capture tool's tone list has it, to
@@ -175,7 +211,7 @@ TEST_P(ProgramOnPulseAudio, TheTonesSoundWhereTheToneListHasThem) {
     ASSERT_GE(expected.size(), 5u);
 
     MonitorRecording recording(server);
-    PtySession session(program.string(), {80, 25}, introEnvironment(server));
+    PtySession session(installed.path(), {80, 25}, introEnvironment(server));
     session.start();
     ASSERT_TRUE(session.pumpUntil([&] { return showsFirstScrollerFrame(session); }, PATIENCE));
     // A few of the scroller's tune steps, 160 ms each.
@@ -249,9 +285,190 @@ TEST_F(OnPulseAudio, ServerGoneMidRunTheShowGoesOnAndTheNoteSaysSo) {
     ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
     EXPECT_TRUE(exitedWith(session.endStatus(), 255));
     session.pumpUntil([&] { return session.output().ends_with("\r\n"); }, 1s);
-    const std::string note = "iron-vanguards: the sound stopped (the audio device went away)\r\n";
-    EXPECT_TRUE(session.output().ends_with(note)) << session.output().substr(
-        session.output().size() - std::min<std::size_t>(session.output().size(), 200));
+    const std::optional<double> silentS = secondsInNote(
+        session.output(), "iron-vanguards: the sound stopped (the audio device went away): "
+                          "silent for ");
+    ASSERT_TRUE(silentS) << lastLines(session.output());
+    // From the server's end, some 2 s in, to the intro's, at the scroller's first frame.
+    EXPECT_GT(*silentS, 2.0);
+    EXPECT_LT(*silentS, static_cast<double>(scrollerMs) / 1000);
 }
+
+// What befalls the sound server, and when the fault is over, in milliseconds from the
+// intro's start: the opening's first stretch of sound, from 1.2 s to 6.9 s, is playing
+// then, so that the sound comes back within it.
+struct ServerFault {
+    const char* name;
+    bool alsaModuleOnly;
+    void (*begin)(SoundServer&);
+    std::optional<std::int64_t> beginMs; // nothing: before the intro starts
+    void (*end)(SoundServer&);
+    std::int64_t endMs;
+};
+
+void PrintTo(const ServerFault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
+const ServerFault SERVER_FAULTS[] = {
+    // Stopped past the stream's patience: it gives up, and tries the device again.
+    {"StoppedFor2500Ms", false, [](SoundServer& server) { server.pause(); }, 1500,
+     [](SoundServer& server) { server.resume(); }, 4000},
+    {"StoppedFor2500MsThroughAlsa", true, [](SoundServer& server) { server.pause(); }, 1500,
+     [](SoundServer& server) { server.resume(); }, 4000},
+    {"Restarted", false, [](SoundServer& server) { server.stop(); }, 1500,
+     [](SoundServer& server) { server.start(); }, 3500},
+    {"StartedAfterTheIntro", false, [](SoundServer& server) { server.stop(); }, std::nullopt,
+     [](SoundServer& server) { server.start(); }, 2500},
+};
+
+struct FaultOnPulseAudio : OnPulseAudio, testing::WithParamInterface<ServerFault> {
+    FaultOnPulseAudio() : installed(GetParam().alsaModuleOnly) {}
+
+    InstalledProgram installed;
+};
+
+// Once the server answers again (the same one continuing, or a new one at its address),
+// the sound comes back on the schedule: the opening's stretch ends when the tone list
+// ends it, as the steady clock runs (not late by what the fault held back), and every
+// stretch of the scroller's tune after it keeps its sample. (In the opening's closing
+// silence the speaker may move the sound to the stream's clock, as a fresh stream that
+// ran behind its first blocks needs: the opening's end is held to the steady clock.)
+// The end line says how long the sound was silent.
+TEST_P(FaultOnPulseAudio, TheSoundComesBackOnTheScheduleAndTheNoteSaysHowLongItWasSilent) {
+    const ServerFault& fault = GetParam();
+    const std::vector<Sounding> expected = soundingsOf(captureToolTones());
+    ASSERT_GE(expected.size(), 5u);
+    if (!fault.beginMs) {
+        fault.begin(server);
+    }
+    PtySession session(installed.path(), {80, 25}, introEnvironment(server));
+    const auto started = PtySession::Clock::now();
+    session.start();
+    const auto waitUntil = [&](std::int64_t ms) {
+        session.pumpUntil([&] { return PtySession::Clock::now() >= started + 1ms * ms; }, PATIENCE);
+    };
+    if (fault.beginMs) {
+        waitUntil(*fault.beginMs);
+        fault.begin(server);
+    }
+    waitUntil(fault.endMs);
+    fault.end(server);
+    ASSERT_TRUE(server.started());
+    const auto recordedFrom = PtySession::Clock::now();
+    MonitorRecording recording(server);
+    ASSERT_TRUE(session.pumpUntil([&] { return showsFirstScrollerFrame(session); }, PATIENCE));
+    session.pumpUntil([] { return false; }, 1s);
+    session.type("\x03");
+    ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
+    EXPECT_TRUE(exitedWith(session.endStatus(), 255));
+    const std::vector<Sounding> found = soundingsIn(asFloat(recording.stop()));
+    session.pumpUntil([&] { return session.output().ends_with("\r\n"); }, 1s);
+
+    const std::optional<double> silentS =
+        secondsInNote(session.output(), "iron-vanguards: the sound was silent for ");
+    ASSERT_TRUE(silentS) << lastLines(session.output());
+    EXPECT_TRUE(session.output().ends_with(" s, while no audio device took it\r\n"))
+        << lastLines(session.output());
+    EXPECT_GT(*silentS, 1.5);
+    EXPECT_LT(*silentS, 6.0);
+    // The last stretch is cut short by Ctrl-C.
+    ASSERT_GE(found.size(), 5u) << "the sound did not come back";
+    const std::int64_t offset = found[1].start - expected[1].start;
+    EXPECT_LT(std::abs(found[0].end - offset - expected[0].end), 100 * SAMPLES_PER_MS)
+        << "the opening's stretch";
+    for (std::size_t index = 1; index + 1 < found.size() && index < expected.size(); ++index) {
+        EXPECT_LE(std::abs(found[index].start - offset - expected[index].start), BLOCK_SAMPLES)
+            << "stretch " << index;
+        EXPECT_LE(std::abs(found[index].end - offset - expected[index].end), BLOCK_SAMPLES)
+            << "stretch " << index;
+    }
+    const auto openingEnded = recordedFrom + 1ms * (found[0].end / SAMPLES_PER_MS);
+    const auto openingDue = started + 1ms * (expected[0].end / SAMPLES_PER_MS);
+    std::cout << "the opening's sound ended "
+              << std::chrono::duration<double, std::milli>(openingEnded - openingDue).count()
+              << " ms after its schedule time; silent for " << *silentS << " s\n";
+    EXPECT_LT(openingEnded - openingDue, 1s);
+    EXPECT_GT(openingEnded - openingDue, -1s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultOnPulseAudio, testing::ValuesIn(SERVER_FAULTS),
+                         [](const testing::TestParamInfo<ServerFault>& fault) {
+                             return std::string(fault.param.name);
+                         });
+
+// A server that hangs (stopped) from the start, or from the middle of the run to its end,
+// holds up neither the show nor its end, and the end line says what became of the sound.
+struct HungServer {
+    const char* name;
+    bool alsaModuleOnly;
+    std::optional<std::int64_t> stoppedAtMs; // nothing: before the intro starts
+    std::int64_t endedAtMs;
+    const char* note;
+    // What the end may take after Ctrl-C: a block or two for a device that plays. ALSA's
+    // opening, which cannot be abandoned, is given a quarter of a second, and
+    // ThreadSanitizer's runtime waits a second more at the exit when it finds the thread
+    // left to it still running.
+    std::chrono::milliseconds longestEnd;
+};
+
+void PrintTo(const HungServer& hung, std::ostream* out) {
+    *out << hung.name;
+}
+
+constexpr const char* SOUND_STOPPED =
+    "iron-vanguards: the sound stopped (the audio device went away): silent for ";
+
+const HungServer HUNG_SERVERS[] = {
+    {"FromTheStart", false, std::nullopt, 2000,
+     "iron-vanguards: ran without sound (the audio device did not answer)\r\n", 500ms},
+    // Ended while the stream still waits for the server to take a block.
+    {"WhileTheStreamWaits", false, 1500, 2700, SOUND_STOPPED, 500ms},
+    // Ended after the stream gave up, while the server is tried again.
+    {"WhileTriedAgain", false, 1500, 4500, SOUND_STOPPED, 500ms},
+    {"WhileTriedAgainThroughAlsa", true, 1500, 4500, SOUND_STOPPED, 2000ms},
+};
+
+struct HungOnPulseAudio : OnPulseAudio, testing::WithParamInterface<HungServer> {
+    HungOnPulseAudio() : installed(GetParam().alsaModuleOnly) {}
+
+    InstalledProgram installed;
+};
+
+TEST_P(HungOnPulseAudio, NothingWaitsForItAndTheNoteSaysSo) {
+    const HungServer& hung = GetParam();
+    if (!hung.stoppedAtMs) {
+        server.pause();
+    }
+    PtySession session(installed.path(), {80, 25}, introEnvironment(server));
+    const auto started = PtySession::Clock::now();
+    session.start();
+    const auto waitUntil = [&](std::int64_t ms) {
+        session.pumpUntil([&] { return PtySession::Clock::now() >= started + 1ms * ms; }, PATIENCE);
+    };
+    if (hung.stoppedAtMs) {
+        waitUntil(*hung.stoppedAtMs);
+        server.pause();
+    }
+    waitUntil(hung.endedAtMs);
+    session.type("\x03");
+    const auto interrupted = PtySession::Clock::now();
+    ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
+    EXPECT_TRUE(exitedWith(session.endStatus(), 255));
+    const auto endedAfter = session.endedAt() - interrupted;
+    std::cout << "ended " << std::chrono::duration<double, std::milli>(endedAfter).count()
+              << " ms after Ctrl-C\n";
+    EXPECT_LT(endedAfter, hung.longestEnd);
+    session.pumpUntil([&] { return session.output().ends_with("\r\n"); }, 1s);
+    const std::string& output = session.output();
+    EXPECT_NE(output.find(hung.note, output.rfind("iron-vanguards: ")), std::string::npos)
+        << lastLines(output);
+    server.resume();
+}
+
+INSTANTIATE_TEST_SUITE_P(Hung, HungOnPulseAudio, testing::ValuesIn(HUNG_SERVERS),
+                         [](const testing::TestParamInfo<HungServer>& hung) {
+                             return std::string(hung.param.name);
+                         });
 
 } // namespace
