@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "program_module.h"
 
+#include "command_line/shell_quoted.h"
 #include "module_file.h"
 
 #include <dlfcn.h>
@@ -32,6 +33,17 @@ std::vector<fs::path> modulePlaces(const char* fileName) {
                 (*folder / INTRO_MODULES_FROM_PROGRAM / fileName).lexically_normal()};
     }
     return {fs::path(INTRO_MODULES_INSTALLED) / fileName};
+}
+
+// The loader's text begins with the file's name, which is where the program was put and may
+// hold anything a folder's name can.
+std::string loadFailure(const fs::path& place) {
+    std::string_view text = dlerror();
+    const std::string named = place.string() + ": ";
+    if (text.starts_with(named)) {
+        text.remove_prefix(named.size());
+    }
+    return shellQuoted(place.string()) + ": " + std::string(text);
 }
 
 std::string notFound(const std::vector<fs::path>& places) {
@@ -71,7 +83,7 @@ ProgramModule loadProgramModule(const char* fileName) {
             module.whyNot.clear();
             return module;
         }
-        module.whyNot = dlerror();
+        module.whyNot = loadFailure(place);
     }
     return module;
 }

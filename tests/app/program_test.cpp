@@ -309,4 +309,22 @@ TEST(Programs, IntroRefusesAWindowModuleCutShortAndNamesIt) {
     std::filesystem::remove_all(folder);
 }
 
+// The folder the program was put in reaches the message through the dynamic loader's own
+// text, which names the module it could not load: a program, not a module, here.
+TEST(Programs, IntroQuotesTheModuleTheLoaderRefused) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("intro-\x1b]0;PWNED\a-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path program = folder / "iron-vanguards";
+    std::filesystem::copy_file(INTRO_PATH, program);
+    std::filesystem::copy_file(INTRO_PATH, folder / INTRO_WINDOW_MODULE);
+    const ProgramRun refused = run(program.c_str(), {"--window", "--mute"});
+    EXPECT_EQ(refused.exitCode(), 1);
+    EXPECT_EQ(refused.errors.find('\x1b'), std::string::npos) << refused.errors;
+    EXPECT_NE(refused.errors.find("$'\\033'"), std::string::npos) << refused.errors;
+    EXPECT_NE(refused.errors.find("iron-vanguards-window.so': "), std::string::npos)
+        << refused.errors;
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
