@@ -1,9 +1,9 @@
 #!/usr/bin/env node
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Minifies a script of the web page with Debian's terser (node-terser), whose modules node
-// finds through NODE_PATH: names shortened and dead code dropped, the top level's names
-// kept (the page's and the worklet's globals, and the loader's createIntroCore), the
-// licence line kept.
+// finds through NODE_PATH: names shortened and dead code dropped, the licence line kept.
+// Each of the page's scripts is an ES module (the worklet's too, as the browser loads it):
+// only what it exports keeps its name.
 //
 // Usage: minify-js.mjs INPUT OUTPUT (OUTPUT may be INPUT)
 import { readFileSync, renameSync, writeFileSync } from 'node:fs';
@@ -16,6 +16,7 @@ if (!input || !output) {
 }
 const { minify } = createRequire(import.meta.url)('terser');
 const result = await minify(readFileSync(input, 'utf8'), {
+  module: true,
   compress: true,
   mangle: true,
   format: { comments: /SPDX-License-Identifier/ },

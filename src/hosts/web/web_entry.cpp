@@ -26,6 +26,15 @@ EMSCRIPTEN_KEEPALIVE int intro_run(int picture) {
     }
 }
 
+// The size of the screen's image, which the page's canvas takes.
+EMSCRIPTEN_KEEPALIVE int intro_screen_width_px() {
+    return SCREEN_WIDTH_PX;
+}
+
+EMSCRIPTEN_KEEPALIVE int intro_screen_height_px() {
+    return SCREEN_HEIGHT_PX;
+}
+
 // The page's own screen before the intro starts, in the same VGA text mode.
 EMSCRIPTEN_KEEPALIVE void intro_draw_start_screen() {
     const RgbImage image = renderScreen(startScreen());

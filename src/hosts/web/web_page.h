@@ -15,7 +15,8 @@ void web_wait_for_key();
 // The screen that stands from scheduleMs on is about to be drawn; a test may hold the
 // program here, suspended, to look at the one before.
 void web_before_draw(double scheduleMs);
-// The 720 x 400 RGB image; only the rectangle given has changed since the last draw.
+// The screen's RGB image, intro_screen_width_px() x intro_screen_height_px() (web_entry.cpp);
+// only the rectangle given has changed since the last draw.
 void web_draw(const std::uint8_t* rgb, int xPx, int yPx, int widthPx, int heightPx);
 // The next key press the page took in: its KeyboardEvent.key as UTF-8 into name and its
 // modifiers (WEB_KEY_CONTROL, WEB_KEY_ALT), or -1 when there is none.

@@ -2,11 +2,8 @@
 // The intro module's imports (see web_page.h): each goes to the page's script, which
 // hands itself to the module as Module.page.
 mergeInto(LibraryManager.library, {
-  web_now_ms: function () {
-    return performance.now();
-  },
   web_draw: function (rgb, xPx, yPx, widthPx, heightPx) {
-    Module.page.draw(HEAPU8.subarray(rgb, rgb + 720 * 400 * 3), xPx, yPx, widthPx, heightPx);
+    Module.page.draw(HEAPU8.subarray(rgb), xPx, yPx, widthPx, heightPx);
   },
   web_wait: function (deadlineMs) {
     return Asyncify.handleSleep(function (wakeUp) {

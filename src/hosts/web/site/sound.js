@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The page's sound: an audio context, started from the user's first key or click, with the
+// project's synthesiser in its audio worklet (speaker-worklet.js), which places each change
+// the intro sends at its sample.
+const speakerModule = WebAssembly.compileStreaming(fetch('speaker.wasm'));
+
+// onStarted(sampleRateHz) is called once the speaker runs, onReport(data) with what the
+// worklet reports of the changes it placed, and onSilent(reason) when there is no sound.
+export function createSound({ rateHz, onStarted, onReport, onSilent }) {
+  const audio = { context: null, node: null, gain: null, waiting: [], muted: false, failed: false };
+
+  function audioClock() {
+    return {
+      pageMs: performance.now(),
+      frame: Math.round(audio.context.currentTime * audio.context.sampleRate),
+    };
+  }
+
+  function send(message) {
+    if (audio.node) {
+      message.clock = audioClock();
+      audio.node.port.postMessage(message);
+    } else if (audio.context) {
+      audio.waiting.push(message);
+    }
+  }
+
+  function silent(reason) {
+    audio.failed = true;
+    audio.node = null;
+    audio.context = null;
+    onSilent(reason);
+  }
+
+  async function start() {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context || !window.AudioWorkletNode) {
+      silent('this browser has no audio worklets');
+      return;
+    }
+    try {
+      audio.context = rateHz !== null ? new Context({ sampleRate: rateHz }) : new Context();
+      const resumed = audio.context.resume();
+      const module = await speakerModule;
+      await audio.context.audioWorklet.addModule('speaker-worklet.js');
+      await Promise.race([resumed, new Promise((resolve) => setTimeout(resolve, 2000))]);
+      if (audio.context.state !== 'running') {
+        throw new Error('the browser kept the audio context ' + audio.context.state);
+      }
+      const node = new AudioWorkletNode(audio.context, 'speaker', {
+        numberOfInputs: 0, outputChannelCount: [1], processorOptions: { module },
+      });
+      node.onprocessorerror = () => silent('the speaker stopped in the audio thread');
+      node.port.onmessage = (event) => onReport(event.data);
+      audio.gain = audio.context.createGain();
+      audio.gain.gain.value = audio.muted ? 0 : 1;
+      node.connect(audio.gain).connect(audio.context.destination);
+      audio.node = node;
+      onStarted(audio.context.sampleRate);
+      for (const message of audio.waiting.splice(0)) {
+        send(message);
+      }
+    } catch (error) {
+      silent(error.message || String(error));
+    }
+  }
+
+  // The clock pairs follow any drift of the audio clock from the page's.
+  let running = false;
+  setInterval(() => {
+    if (audio.node && running) {
+      audio.node.port.postMessage({ clock: audioClock() });
+    }
+  }, 250);
+
+  return {
+    // A run begins: the first starts the audio context (it must follow the user's key or
+    // click), each later one a fresh speaker, the last having been stopped for good.
+    beginRun() {
+      running = true;
+      if (!audio.context && !audio.failed) {
+        start();
+      } else {
+        send({ kind: 'restart' });
+      }
+    },
+    endRun() {
+      running = false;
+      send({ kind: 'stop' });
+    },
+    origin: (originMs) => send({ kind: 'origin', originMs }),
+    tone: (scheduleMs, pitchHz) => send({ kind: 'tone', scheduleMs, pitchHz }),
+    setMuted(muted) {
+      audio.muted = muted;
+      if (audio.gain) {
+        audio.gain.gain.value = muted ? 0 : 1;
+      }
+    },
+  };
+}

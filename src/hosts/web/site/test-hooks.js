@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// What a test may ask of the page in its address, and what the page did, for a test to
+// look at in window.introPage:
+//   ?time=HH:MM:SS.cc  fixes the time of day (which seeds the random picture)
+//   ?picture=0|1|2     the picture control's choice
+//   ?rate=HZ           the audio context's rate
+//   ?hold=MS,MS        holds the intro at those schedule times until introPage.release()
+export function readTestParameters(search) {
+  const query = new URLSearchParams(search);
+  const time = /^(\d\d):(\d\d):(\d\d)\.(\d\d)$/.exec(query.get('time') || '');
+  return {
+    time: time ? time.slice(1).map(Number) : null,
+    picture: query.get('picture'),
+    rateHz: query.has('rate') ? Number(query.get('rate')) : null,
+    holdsMs: (query.get('hold') || '').split(',').filter((s) => s !== '').map(Number)
+      .sort((a, b) => a - b),
+  };
+}
+
+export function createTestRecord() {
+  const record = {
+    state: 'loading',
+    exitCode: null,
+    heldAt: null,
+    heldUntil: null,
+    release: null,
+    endMs: null,
+    sampleRate: null,
+    audio: 'off',
+    audioNote: null,
+    origins: [],
+    tones: [],
+    placed: [],
+    lateChanges: 0,
+    realignments: 0,
+    // Each screen drawn: the schedule time it stands from, and how late it was drawn.
+    shown: [],
+  };
+  window.introPage = record;
+  return record;
+}
+
+// Each run's record afresh.
+export function newRun(record) {
+  Object.assign(record, { exitCode: null, endMs: null, origins: [], tones: [], placed: [], shown: [] });
+}
+
+// The canvas shows the screen drawn last until the next is drawn: a hold at a time before
+// the next one's keeps the intro there, suspended, with the one that stands then. Returns
+// what the page's beforeDraw returns: nothing, or a promise kept when the hold is released.
+export function createHolds(holdsMs, record) {
+  const left = [...holdsMs];
+  let drawnMs = 0;
+  return {
+    newRun() {
+      drawnMs = 0;
+    },
+    beforeDraw(scheduleMs) {
+      const shownMs = drawnMs;
+      drawnMs = scheduleMs;
+      if (left.length === 0 || left[0] < shownMs || left[0] >= scheduleMs) {
+        return null;
+      }
+      record.heldUntil = scheduleMs;
+      return new Promise((resolve) => {
+        record.release = () => {
+          record.heldAt = null;
+          record.release = null;
+          resolve();
+        };
+        record.heldAt = left.shift();
+      });
+    },
+  };
+}
