@@ -163,7 +163,7 @@ test-web: web
 	INTRO_CAPTURE=$(NATIVE_CAPTURE) INTRO_WASM_RUN=$(abspath $(WEB_DIR))/tests/web/core-run.js \
 		node --test tests/web/core_under_node_test.mjs
 	INTRO_SITE_DIR=$(abspath $(SITE_DIR)) INTRO_CAPTURE=$(NATIVE_CAPTURE) \
-		node --test tests/web/page_test.mjs
+		node --test tests/web/page_test.mjs tests/web/page_use_test.mjs
 	INTRO_SITE_DIR=$(abspath $(SITE_DIR)) node --test tests/web/realign_test.mjs
 
 # clang-tidy with the checks of .clang-tidy over the program and its tools, from the build's

@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  canvasRgb, capture, differingPixels, launchChromium, readPngRgb, readTones, required,
-  serveSite, temporaryDir,
+  canvasRgb, capture, differingPixels, launchChromium, openPage as openSitePage, pageEnded,
+  pageRecord, readPngRgb, readTones, required, serveSite, temporaryDir,
 } from './support.mjs';
 
 const TIME_OF_DAY = '21:07:42.35';
@@ -27,18 +27,7 @@ after(async () => {
   scratch?.remove();
 });
 
-async function openPage(query) {
-  const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  page.errors = errors;
-  await page.setViewport({ width: 1100, height: 900 });
-  await page.goto(`${site.url}?${new URLSearchParams(query)}`);
-  await page.waitForFunction(() => window.introPage?.state === 'start');
-  return page;
-}
-
-const record = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.introPage)));
+const openPage = (query) => openSitePage(browser, site.url, query);
 
 async function heldAt(page, ms) {
   await page.waitForFunction((at) => window.introPage.heldAt === at, { timeout: 60_000 }, ms);
@@ -50,11 +39,6 @@ const release = (page) => page.evaluate(() => window.introPage.release());
 // S comes after all the program took in at S (it looks at the keyboard before it draws):
 // it is the capture tool's key at S + 1 ms.
 const keyTimeOfHold = (state) => state.heldUntil + 1;
-
-async function ended(page) {
-  await page.waitForFunction(() => window.introPage.state === 'ended', { timeout: 60_000 });
-  return record(page);
-}
 
 // The worklet reports what it placed a block or so after each change: the page's record at the first moment that the worklet has placed every change sent.
 async function allPlaced(page) {
@@ -111,7 +95,7 @@ describe('the page', () => {
   test('opens on the start screen, and neither sounds nor runs before a key', async () => {
     const page = await openPage({ time: TIME_OF_DAY });
     const shown = await canvasRgb(page);
-    const state = await record(page);
+    const state = await pageRecord(page);
     assert.deepEqual([state.tones, state.origins], [[], []]);
     // White text on black, on row 13 (scan lines 192..207) alone.
     const litRows = new Set();
@@ -158,12 +142,12 @@ describe('the page', () => {
     await page.click('#stage');
     await heldAt(page, 12_000);
     await page.keyboard.press('k');
-    const keyMs = keyTimeOfHold(await record(page));
+    const keyMs = keyTimeOfHold(await pageRecord(page));
     // Held well past a stall: the schedule starts again from the present, and the run is
     // the same run all the same.
     await new Promise((resolve) => { setTimeout(resolve, 300); });
     await release(page);
-    const state = await ended(page);
+    const state = await pageEnded(page);
     assert.equal(state.origins.length, 2, 'the schedule did not start again after the stall');
 
     await expectEndedAsCaptured(page, state, 'key', 0,
@@ -183,9 +167,9 @@ describe('the page', () => {
     await page.keyboard.down('Control');
     await page.keyboard.press('c');
     await page.keyboard.up('Control');
-    const breakMs = keyTimeOfHold(await record(page));
+    const breakMs = keyTimeOfHold(await pageRecord(page));
     await release(page);
-    const state = await ended(page);
+    const state = await pageEnded(page);
 
     const placed = await expectEndedAsCaptured(page, state, 'break', 255,
       ['--time-of-day', TIME_OF_DAY, '--break-at', String(breakMs)]);
@@ -204,16 +188,16 @@ describe('the page', () => {
     const page = await openPage({ time: TIME_OF_DAY, rate: '1000', hold: '3000' });
     await page.keyboard.press('Enter');
     await heldAt(page, 3000);
-    const state = await record(page);
+    const state = await pageRecord(page);
     assert.equal(state.audio, 'off');
     assert.ok(state.tones.length > 0 && state.placed.length === 0);
     assert.match(await page.$eval('#note', (e) => e.textContent), /^No sound: .+\.$/);
     await release(page);
     await page.keyboard.press('x');
-    assert.equal((await ended(page)).exitCode, 0);
+    assert.equal((await pageEnded(page)).exitCode, 0);
     await page.click('#again');
     await page.waitForFunction(() => window.introPage.state === 'running');
-    assert.equal((await record(page)).audio, 'off', 'a second try at the sound');
+    assert.equal((await pageRecord(page)).audio, 'off', 'a second try at the sound');
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -224,7 +208,7 @@ describe('the page', () => {
       await page.click('#stage');
       await page.waitForFunction(
         () => performance.now() - window.introPage.origins[0] > 30_000, { timeout: 60_000 });
-      const state = await record(page);
+      const state = await pageRecord(page);
       assert.equal(state.origins.length, 1, 'the schedule started again: the page fell behind');
       const lateMs = state.shown.map(([, late]) => late).sort((a, b) => a - b);
       t.diagnostic(`${lateMs.length} screens shown, late by ${lateMs[lateMs.length >> 1].toFixed(1)} ms ` +

@@ -50,6 +50,27 @@ export async function launchChromium() {
   return puppeteer.launch({ executablePath: chromiumPath(), headless: true, args });
 }
 
+// A tab on the site at the address's query, once the page is on its start screen; the
+// page's script errors are collected in page.errors.
+export async function openPage(browser, siteUrl, query, viewport = { width: 1100, height: 900 }) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.errors = errors;
+  await page.setViewport(viewport);
+  await page.goto(`${siteUrl}?${new URLSearchParams(query)}`);
+  await page.waitForFunction(() => window.introPage?.state === 'start');
+  return page;
+}
+
+// What the page recorded, window.introPage, as it stands.
+export const pageRecord = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.introPage)));
+
+export async function pageEnded(page) {
+  await page.waitForFunction(() => window.introPage.state === 'ended', { timeout: 60_000 });
+  return pageRecord(page);
+}
+
 // Runs the native capture tool; returns its last line of output.
 export function capture(args) {
   const output = execFileSync(required('INTRO_CAPTURE'), args, { encoding: 'utf8' });

@@ -130,5 +130,8 @@ createIntro({ page }).then((module) => {
   record.state = 'start';
 }).catch((error) => {
   record.state = 'failed';
-  statusLine.textContent = 'The intro could not load: ' + (error.message || error);
+  // From a file the page has said why already (index.html).
+  if (location.protocol !== 'file:') {
+    statusLine.textContent = 'The intro could not load: ' + (error.message || error);
+  }
 });
