@@ -122,8 +122,8 @@ bench-audio: build
 	$(BUILD_DIR)/bench/audio/audio-timing --alsa
 
 # The web page: the core compiled to WebAssembly with Debian's emscripten, a static site in
-# $(WEB_DIR)/site. The build-time generators (font table, pictures) come from the native
-# build. Debian's emscripten runs its JavaScript tools with node, which finds their modules
+# $(WEB_DIR)/site. The build-time generators (font table, pictures) and the icons come from
+# the native build. Debian's emscripten runs its JavaScript tools with node, which finds their modules
 # in Debian's folder.
 WEB_DIR ?= build-web
 WEB_PORT ?= 8000
@@ -137,9 +137,10 @@ web-deps:
 	@scripts/install-deps.sh web
 
 web: configure web-deps
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target font-table picture-encoder
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target font-table picture-encoder icons
 	$(WEB_ENV) emcmake cmake -S . -B $(WEB_DIR) -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
 		-DINTRO_HOST_TOOLS_DIR=$(abspath $(BUILD_DIR))/tools \
+		-DINTRO_HOST_ICONS_DIR=$(abspath $(BUILD_DIR))/icons \
 		-DCMAKE_CROSSCOMPILING_EMULATOR=node -DINTRO_WERROR=$(WERROR) $(CMAKE_FLAGS) >/dev/null
 	$(WEB_ENV) cmake --build $(WEB_DIR) -j $(JOBS)
 	@cd $(SITE_DIR) && echo "$(SITE_DIR): $$(cat * | wc -c) bytes, of which wasm and JavaScript" \

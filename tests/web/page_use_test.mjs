@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The page where people meet it in Chromium: opened from a file.
+// The page where people meet it in Chromium: opened from a file, loaded as a browser loads
+// it.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -30,6 +31,24 @@ describe('the page where people meet it', () => {
     assert.match(text, /must be served/);
     // The command names the page's own folder, quoted for the shell.
     assert.ok(text.includes(`python3 -m http.server -b 127.0.0.1 -d '${siteDir}' 8000`), text);
+    await page.close();
+  });
+
+  test('loads with no request refused, its icon among them', async () => {
+    const page = await browser.newPage();
+    const refused = [];
+    page.on('response', (response) => {
+      if (response.status() >= 400) {
+        refused.push(`${response.url()} ${response.status()}`);
+      }
+    });
+    const icon = page.waitForResponse((response) =>
+      new URL(response.url()).pathname === '/favicon.ico');
+    await page.goto(site.url);
+    await page.waitForFunction(() => window.introPage?.state === 'start');
+    const iconResponse = await icon;
+    assert.deepEqual(refused, []);
+    assert.match(iconResponse.headers()['content-type'], /^image\//);
     await page.close();
   });
 });
