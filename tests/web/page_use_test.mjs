@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The page where people meet it in Chromium: opened from a file, loaded as a browser loads
-// it.
+// it, given an address a test would not write.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { launchChromium, required, serveSite } from './support.mjs';
+import { launchChromium, openPage, pageRecord, required, serveSite } from './support.mjs';
 
 let site;
 let browser;
@@ -50,5 +50,21 @@ describe('the page where people meet it', () => {
     assert.deepEqual(refused, []);
     assert.match(iconResponse.headers()['content-type'], /^image\//);
     await page.close();
+  });
+
+  test('ignores a malformed test parameter, says which, and runs', async () => {
+    for (const parameter of ['hold=abc', 'time=25:00:00.00', 'picture=3', 'rate=fast']) {
+      const [name, value] = parameter.split('=');
+      const page = await openPage(browser, site.url, { [name]: value });
+      const note = await page.$eval('#note', (e) => e.textContent);
+      assert.ok(note.includes(`?${parameter}`), note);
+      await page.keyboard.press('Enter');
+      // The show runs: it draws screen after screen, held nowhere.
+      await page.waitForFunction(() => window.introPage.shown.length > 10, { timeout: 10_000 });
+      const state = await pageRecord(page);
+      assert.equal(state.heldAt, null, parameter);
+      assert.deepEqual(page.errors, [], parameter);
+      await page.close();
+    }
   });
 });

@@ -11,7 +11,7 @@ import { sleepUntil } from './wait.js';
 
 const asked = readTestParameters(location.search);
 const record = createTestRecord();
-const holds = createHolds(asked.holdsMs, record);
+const holds = createHolds(asked.hold, record);
 const stage = document.getElementById('stage');
 const statusLine = document.getElementById('status');
 const note = document.getElementById('note');
@@ -20,9 +20,16 @@ const pictureChoice = document.getElementById('picture');
 if (asked.picture !== null) {
   pictureChoice.value = asked.picture;
 }
+// What the page has to say below the canvas, one sentence after the other.
+const noted = [...asked.wrong];
+function say(sentence) {
+  noted.push(sentence);
+  note.textContent = noted.join(' ');
+}
+note.textContent = noted.join(' ');
 
 const sound = createSound({
-  rateHz: asked.rateHz,
+  rateHz: asked.rate,
   onStarted(sampleRateHz) {
     record.sampleRate = sampleRateHz;
     record.audio = 'on';
@@ -37,7 +44,7 @@ const sound = createSound({
   onSilent(reason) {
     record.audio = 'off';
     record.audioNote = reason;
-    note.textContent = 'No sound: ' + reason + '.';
+    say('No sound: ' + reason + '.');
   },
 });
 const keys = createKeyQueue();

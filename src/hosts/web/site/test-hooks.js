@@ -5,16 +5,40 @@
 //   ?picture=0|1|2     the picture control's choice
 //   ?rate=HZ           the audio context's rate
 //   ?hold=MS,MS        holds the intro at those schedule times until introPage.release()
+// Each is read as a whole or not at all: a value that is not well formed is ignored, and
+// said in wrong, as what the page shows of it.
+const PARAMETERS = {
+  time: {
+    read(text) {
+      const fields = /^(\d\d):(\d\d):(\d\d)\.(\d\d)$/.exec(text)?.slice(1).map(Number);
+      return fields && fields[0] < 24 && fields[1] < 60 && fields[2] < 60 ? fields : null;
+    },
+    wanted: 'a time of day HH:MM:SS.cc',
+  },
+  picture: { read: (text) => (/^[012]$/.test(text) ? text : null), wanted: '0, 1 or 2' },
+  rate: { read: (text) => (/^[1-9]\d{0,5}$/.test(text) ? Number(text) : null), wanted: 'hertz' },
+  hold: {
+    read: (text) => (/^\d{1,9}(,\d{1,9})*$/.test(text)
+      ? text.split(',').map(Number).sort((a, b) => a - b) : null),
+    wanted: 'milliseconds MS,MS',
+  },
+};
+
 export function readTestParameters(search) {
-  const query = new URLSearchParams(search);
-  const time = /^(\d\d):(\d\d):(\d\d)\.(\d\d)$/.exec(query.get('time') || '');
-  return {
-    time: time ? time.slice(1).map(Number) : null,
-    picture: query.get('picture'),
-    rateHz: query.has('rate') ? Number(query.get('rate')) : null,
-    holdsMs: (query.get('hold') || '').split(',').filter((s) => s !== '').map(Number)
-      .sort((a, b) => a - b),
-  };
+  const asked = { time: null, picture: null, rate: null, hold: [], wrong: [] };
+  for (const [name, text] of new URLSearchParams(search)) {
+    const parameter = PARAMETERS[name];
+    if (!parameter) {
+      continue;
+    }
+    const value = parameter.read(text);
+    if (value === null) {
+      asked.wrong.push(`Ignored ?${name}=${text}: not ${parameter.wanted}.`);
+    } else {
+      asked[name] = value;
+    }
+  }
+  return asked;
 }
 
 export function createTestRecord() {
