@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { launchChromium, openPage, pageRecord, required, serveSite } from './support.mjs';
+import { launchChromium, openPage, pageEnded, pageRecord, required, serveSite } from './support.mjs';
 
 let site;
 let browser;
@@ -67,4 +67,96 @@ describe('the page where people meet it', () => {
       await page.close();
     }
   });
+
+  // The keyboard is quiet this long after a storm or a held key before a key starts the show
+  // again: a little more than the page waits for.
+  const QUIET_MS = 700;
+
+  // How often the show has started again since this was called: each start hides the
+  // button to play again.
+  const countStarts = (page) => page.evaluate(() => {
+    const again = document.getElementById('again');
+    window.startsSeen = 0;
+    new MutationObserver(() => {
+      window.startsSeen += again.hidden ? 1 : 0;
+    }).observe(again, { attributes: true });
+  });
+  const startsSeen = (page) => page.evaluate(() => window.startsSeen);
+  const pause = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
+
+  // Key presses, Enter, Space and a letter in turn, in bursts.
+  async function keyStorm(page, count) {
+    const keys = [['Enter', 'Enter', 13, '\r'], [' ', 'Space', 32, ' '], ['k', 'KeyK', 75, 'k']];
+    const BURSTS = 100;
+    const cdp = await page.createCDPSession();
+    for (let index = 0; index < count;) {
+      const sent = [];
+      for (const end = index + count / BURSTS; index < end; ++index) {
+        const [key, code, windowsVirtualKeyCode, text] = keys[index % keys.length];
+        sent.push(cdp.send('Input.dispatchKeyEvent',
+          { type: 'keyDown', key, code, windowsVirtualKeyCode, text }));
+        sent.push(cdp.send('Input.dispatchKeyEvent',
+          { type: 'keyUp', key, code, windowsVirtualKeyCode }));
+      }
+      await Promise.all([...sent, pause(10)]);
+    }
+    await cdp.detach();
+  }
+
+  async function running(page) {
+    await page.waitForFunction(() => window.introPage.state === 'running' &&
+      window.introPage.shown.length > 3, { timeout: 10_000 });
+  }
+
+  // A key in the opening ends the show only at the scroller's first frame: the keys here
+  // come in the scroller, where the show ends at once.
+  async function inScroller(page) {
+    await page.waitForFunction(() => window.introPage.shown.at(-1)?.[0] > 8000,
+      { timeout: 20_000 });
+  }
+
+  test('a storm of keys ends the show and starts no other; a key once it is quiet does',
+    async () => {
+      const page = await openPage(browser, site.url, {});
+      await page.keyboard.press('x');
+      await inScroller(page);
+      await countStarts(page);
+      // The browser takes a storm's keys before its timers: the show ends after the first
+      // half, and the second comes at its end screen, the button to play again in focus.
+      await keyStorm(page, 5000);
+      assert.equal((await pageEnded(page)).exitCode, 0);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+      await keyStorm(page, 5000);
+      await pause(100);
+      assert.deepEqual([(await pageRecord(page)).state, await startsSeen(page)], ['ended', 0]);
+      await pause(QUIET_MS);
+      await page.keyboard.press('Enter');
+      await running(page);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+
+  test('Enter or Space held for 1.5 s ends the show, and the held key starts no other',
+    async () => {
+      for (const key of ['Enter', ' ']) {
+        const page = await openPage(browser, site.url, {});
+        await page.keyboard.press('x');
+        await inScroller(page);
+        await countStarts(page);
+        // The first press, then the auto-repeat at 30 a second.
+        for (let heldMs = 0; heldMs < 1500; heldMs += 33) {
+          await page.keyboard.down(key);
+          await pause(33);
+        }
+        await page.keyboard.up(key);
+        await pause(100);
+        const state = await pageRecord(page);
+        assert.deepEqual([state.state, await startsSeen(page)], ['ended', 0], `held ${key}`);
+        await pause(QUIET_MS);
+        await page.keyboard.press(key);
+        await running(page);
+        assert.deepEqual(page.errors, []);
+        await page.close();
+      }
+    });
 });

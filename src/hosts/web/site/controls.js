@@ -27,17 +27,42 @@ export function createKeyQueue() {
 
 const MODIFIERS = ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock',
   'ScrollLock', 'OS'];
+const activates = (event) => event.key === 'Enter' || event.key === ' ';
 
-// page: state() ('start', 'running', ...), start(), keys (a key queue), toggleFullScreen()
-// and setMuted(muted).
+// Once the show has ended, a key starts it again (as the button to play again does) only
+// when the keyboard has been quiet this long, no key pressed or held, since the end: the key
+// that ended the show, its auto-repeat and a storm of keys all come before the end screen
+// has been seen.
+const QUIET_MS = 500;
+
+// page: state() ('start', 'running', 'ended', ...), endedAtMs() (when the last show ended),
+// start(), keys (a key queue), toggleFullScreen() and setMuted(muted).
 export function listenToControls({ stage, muteButton, fullButton, againButton, page }) {
+  // The keys held now, and when the last went down or up.
+  const held = new Set();
+  let lastKeyMs = -Infinity;
+  const quiet = () => held.size === 0 &&
+    performance.now() - Math.max(lastKeyMs, page.endedAtMs()) >= QUIET_MS;
+  window.addEventListener('blur', () => held.clear());
+
   // The page keeps Alt+Enter for full screen; the rest go to the intro as they are named,
   // and the intro's module says what each is to the console. The key that started the
   // intro is the page's, and so is its auto-repeat.
   let startKey = null;
   window.addEventListener('keydown', (event) => {
+    const wasQuiet = quiet();
+    held.add(event.code);
+    lastKeyMs = performance.now();
+    if (event.target === againButton && activates(event)) {
+      // The button's own activation would take every press, the auto-repeat's among them.
+      event.preventDefault();
+      if (wasQuiet && !event.repeat) {
+        page.start();
+      }
+      return;
+    }
     if (event.target instanceof HTMLButtonElement || event.target instanceof HTMLSelectElement) {
-      if (event.key === 'Enter' || event.key === ' ' || event.key.startsWith('Arrow')) {
+      if (activates(event) || event.key.startsWith('Arrow')) {
         return;
       }
     }
@@ -64,8 +89,14 @@ export function listenToControls({ stage, muteButton, fullButton, againButton, p
     page.keys.push({ key: event.key, ctrlKey: event.ctrlKey, altKey: event.altKey });
   });
   window.addEventListener('keyup', (event) => {
+    held.delete(event.code);
+    lastKeyMs = performance.now();
     if (event.code === startKey) {
       startKey = null;
+    }
+    // Space's release would click the button.
+    if (event.target === againButton && activates(event)) {
+      event.preventDefault();
     }
   });
   stage.addEventListener('click', () => {

@@ -83,6 +83,7 @@ const page = {
 };
 
 let core = null;
+let endedAtMs = -Infinity;
 
 async function start() {
   if (record.state === 'running') {
@@ -99,6 +100,7 @@ async function start() {
     { async: true });
   sound.endRun();
   record.state = 'ended';
+  endedAtMs = performance.now();
   statusLine.textContent = 'The intro ended with exit code ' + exitCode + '.';
   againButton.hidden = false;
   againButton.focus();
@@ -111,6 +113,7 @@ listenToControls({
   againButton,
   page: {
     state: () => record.state,
+    endedAtMs: () => endedAtMs,
     start,
     keys,
     toggleFullScreen: () => toggleFullScreen(stage),
