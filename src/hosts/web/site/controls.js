@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The page's keys and controls: the key or click that starts the intro, the keys the
-// intro takes, Alt+Enter and a double click for full screen, and the buttons below the
-// canvas.
+// The page's keys and controls: the key, click or tap that starts the intro, the keys and
+// taps the intro takes, Alt+Enter for full screen, and the buttons below the canvas.
 
 // The keys pressed for the intro that it has not yet taken, and a wait for the next.
 export function createKeyQueue() {
@@ -34,6 +33,9 @@ const activates = (event) => event.key === 'Enter' || event.key === ' ';
 // that ended the show, its auto-repeat and a storm of keys all come before the end screen
 // has been seen.
 const QUIET_MS = 500;
+
+// The key or click that taps the screen: the show takes it as any other key.
+const TAP_KEY = { key: ' ', ctrlKey: false, altKey: false };
 
 // page: state() ('start', 'running', 'ended', ...), endedAtMs() (when the last show ended),
 // start(), keys (a key queue), toggleFullScreen() and setMuted(muted).
@@ -99,12 +101,15 @@ export function listenToControls({ stage, muteButton, fullButton, againButton, p
       event.preventDefault();
     }
   });
+  // A phone has no keys: a tap or click on the screen starts the show, and ends it as a key
+  // does. Full screen is its button's alone, and Alt+Enter's.
   stage.addEventListener('click', () => {
     if (page.state() === 'start') {
       page.start();
+    } else if (page.state() === 'running') {
+      page.keys.push(TAP_KEY);
     }
   });
-  stage.addEventListener('dblclick', () => page.toggleFullScreen());
   fullButton.addEventListener('click', () => page.toggleFullScreen());
   let muted = false;
   muteButton.addEventListener('click', () => {
