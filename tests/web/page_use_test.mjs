@@ -160,39 +160,52 @@ describe('the page where people meet it', () => {
       }
     });
 
+  // The canvas on the page as it stands: inside the window above the controls, 4:3, and at
+  // least four fifths of the largest that fits (it keeps whole rows).
+  async function expectScreenFits(page, what) {
+    // What the page does as the window changes is done by the next frame's.
+    await page.evaluate(() => new Promise((resolve) => {
+      requestAnimationFrame(() => requestAnimationFrame(resolve));
+    }));
+    const fit = await page.evaluate(() => {
+      const box = (id) => {
+        const rect = document.getElementById(id).getBoundingClientRect();
+        return [rect.left, rect.top, rect.right, rect.bottom];
+      };
+      return { canvas: box('screen'), stage: box('stage'), bar: box('bar'),
+        width: innerWidth, height: innerHeight };
+    });
+    const said = `${what}: ${JSON.stringify(fit)}`;
+    const [left, top, right, bottom] = fit.canvas;
+    assert.ok(left >= 0 && top >= 0 && right <= fit.width && bottom <= fit.bar[1], said);
+    assert.ok(fit.bar[3] <= fit.height, `the controls below the screen, ${said}`);
+    assert.ok(Math.abs((right - left) / (bottom - top) - 4 / 3) < 0.01, said);
+    const [stageLeft, stageTop, stageRight, stageBottom] = fit.stage;
+    const largestWidth = Math.min(stageRight - stageLeft, (stageBottom - stageTop) * 4 / 3);
+    assert.ok(right - left >= 0.8 * largestWidth, said);
+    assert.ok(largestWidth >= 0.75 * Math.min(fit.width, fit.height * 4 / 3), said);
+  }
+
   test('on a phone, the picture fits either way up, a tap starts the show and one ends it',
     async () => {
-      const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
-      const page = await openPage(browser, site.url, {}, phone);
-      for (const viewport of [phone, { ...phone, width: phone.height, height: phone.width }]) {
-        await page.setViewport(viewport);
-        const fit = await page.evaluate(() => {
-          const box = (id) => {
-            const rect = document.getElementById(id).getBoundingClientRect();
-            return [rect.left, rect.top, rect.right, rect.bottom];
-          };
-          return { canvas: box('screen'), stage: box('stage'), bar: box('bar'),
-            width: innerWidth, height: innerHeight };
-        });
-        const what = `${viewport.width} x ${viewport.height}: ${JSON.stringify(fit)}`;
-        const [left, top, right, bottom] = fit.canvas;
-        assert.ok(left >= 0 && top >= 0 && right <= fit.width && bottom <= fit.height, what);
-        assert.ok(fit.bar[3] <= fit.height, `the controls below the screen: ${what}`);
-        // 4:3, and at least four fifths of the largest that fits (it keeps whole rows).
-        assert.ok(Math.abs((right - left) / (bottom - top) - 4 / 3) < 0.01, what);
-        const [stageLeft, stageTop, stageRight, stageBottom] = fit.stage;
-        const largestWidth = Math.min(stageRight - stageLeft, (stageBottom - stageTop) * 4 / 3);
-        assert.ok(right - left >= 0.8 * largestWidth, what);
-        assert.ok(largestWidth >= 0.75 * Math.min(fit.width, fit.height * 4 / 3), what);
-      }
-      const tapCanvas = async () => {
+      const upright = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true,
+        hasTouch: true };
+      const sideways = { ...upright, width: upright.height, height: upright.width };
+      const page = await openPage(browser, site.url, {}, upright);
+      await expectScreenFits(page, 'upright');
+      const tapScreen = async () => {
         const box = await (await page.$('#screen')).boundingBox();
         await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
       };
-      await tapCanvas();
+      await tapScreen();
       await running(page);
-      await tapCanvas();
+      await page.setViewport(sideways);
+      await expectScreenFits(page, 'turned');
+      await tapScreen();
       assert.equal((await pageEnded(page)).exitCode, 0);
+      // The end's lines below the screen take more room.
+      await page.setViewport(upright);
+      await expectScreenFits(page, 'upright at the end');
       assert.deepEqual(page.errors, []);
       await page.close();
     });

@@ -27,15 +27,18 @@ export function createScreen({ stage, canvas, widthPx, heightPx, fit }) {
 
   function layout() {
     const ratio = window.devicePixelRatio || 1;
-    const [x, y, width, height] = fit(Math.floor(stage.clientWidth * ratio),
-      Math.floor(stage.clientHeight * ratio));
+    // The stage's own size, which may be a fraction of a pixel short of its client size.
+    const area = stage.getBoundingClientRect();
+    const [x, y, width, height] = fit(Math.floor(area.width * ratio),
+      Math.floor(area.height * ratio));
     canvas.style.left = x / ratio + 'px';
     canvas.style.top = y / ratio + 'px';
     canvas.style.width = width / ratio + 'px';
     canvas.style.height = height / ratio + 'px';
   }
-  window.addEventListener('resize', layout);
-  document.addEventListener('fullscreenchange', layout);
+  // The stage changes size with the window, a phone turned, full screen, and the lines
+  // below it as they wrap.
+  new ResizeObserver(layout).observe(stage);
   layout();
 
   return { draw };
