@@ -156,7 +156,8 @@ bench-web: web
 	node bench/web/speaker_start.mjs $(SITE_DIR)/speaker.wasm
 
 # The core's own tests compiled to wasm under node, the core's runs under node beside the
-# native capture tool's, and the page in headless Chromium.
+# native capture tool's, and the page in headless Chromium (its test files side by side: the
+# one that leaves the page open for minutes runs beside the others).
 test-web: web
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target iron-vanguards-capture
 	ctest --test-dir $(WEB_DIR) --output-on-failure -j $(JOBS)
@@ -164,7 +165,8 @@ test-web: web
 	INTRO_CAPTURE=$(NATIVE_CAPTURE) INTRO_WASM_RUN=$(abspath $(WEB_DIR))/tests/web/core-run.js \
 		node --test tests/web/core_under_node_test.mjs
 	INTRO_SITE_DIR=$(abspath $(SITE_DIR)) INTRO_CAPTURE=$(NATIVE_CAPTURE) \
-		node --test tests/web/page_test.mjs tests/web/page_use_test.mjs
+		node --test tests/web/page_test.mjs tests/web/page_use_test.mjs \
+		tests/web/page_memory_test.mjs
 	INTRO_SITE_DIR=$(abspath $(SITE_DIR)) node --test tests/web/realign_test.mjs
 
 # clang-tidy with the checks of .clang-tidy over the program and its tools, from the build's

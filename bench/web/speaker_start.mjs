@@ -30,8 +30,8 @@ for (const rateHz of [44100, 48000]) {
   for (let run = 0; run < RUNS; ++run) {
     const x = new WebAssembly.Instance(module, imports).exports;
     x._initialize();
-    firstMs.push(timed(() => x.speaker_create(rateHz)));
-    secondMs.push(timed(() => x.speaker_create(rateHz)));
+    firstMs.push(timed(() => x.speaker_create(rateHz, 0)));
+    secondMs.push(timed(() => x.speaker_create(rateHz, 0)));
   }
   console.log(`${rateHz} Hz, ${RUNS} fresh instances: first speaker (with the table) ` +
     `${firstMs[0].toFixed(2)} ms in the first instance, median ${median(firstMs).toFixed(2)} ms, ` +

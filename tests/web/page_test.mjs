@@ -27,7 +27,8 @@ after(async () => {
   scratch?.remove();
 });
 
-const openPage = (query) => openSitePage(browser, site.url, query);
+// Each of these tests reads a run's lists, which the page keeps only when asked.
+const openPage = (query) => openSitePage(browser, site.url, { record: '', ...query });
 
 async function heldAt(page, ms) {
   await page.waitForFunction((at) => window.introPage.heldAt === at, { timeout: 60_000 }, ms);

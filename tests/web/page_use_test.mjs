@@ -60,7 +60,7 @@ describe('the page where people meet it', () => {
       assert.ok(note.includes(`?${parameter}`), note);
       await page.keyboard.press('Enter');
       // The show runs: it draws screen after screen, held nowhere.
-      await page.waitForFunction(() => window.introPage.shown.length > 10, { timeout: 10_000 });
+      await page.waitForFunction(() => window.introPage.lastShownMs > 500, { timeout: 10_000 });
       const state = await pageRecord(page);
       assert.equal(state.heldAt, null, parameter);
       assert.deepEqual(page.errors, [], parameter);
@@ -105,14 +105,13 @@ describe('the page where people meet it', () => {
 
   async function running(page) {
     await page.waitForFunction(() => window.introPage.state === 'running' &&
-      window.introPage.shown.length > 3, { timeout: 10_000 });
+      window.introPage.lastShownMs > 100, { timeout: 10_000 });
   }
 
   // A key in the opening ends the show only at the scroller's first frame: the keys here
   // come in the scroller, where the show ends at once.
   async function inScroller(page) {
-    await page.waitForFunction(() => window.introPage.shown.at(-1)?.[0] > 8000,
-      { timeout: 20_000 });
+    await page.waitForFunction(() => window.introPage.lastShownMs > 8000, { timeout: 20_000 });
   }
 
   test('a storm of keys ends the show and starts no other; a key once it is quiet does',

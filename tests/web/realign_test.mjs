@@ -60,7 +60,8 @@ async function openPage(rateHz) {
       }
     };
   });
-  await page.goto(`${site.url}?${new URLSearchParams({ time: '21:07:42.35', rate: rateHz })}`);
+  // The page keeps its run's lists, and the worklet reports, only when asked (record).
+  await page.goto(`${site.url}?${new URLSearchParams({ time: '21:07:42.35', rate: rateHz, record: '' })}`);
   await page.waitForFunction(() => window.introPage?.state === 'start');
   return page;
 }

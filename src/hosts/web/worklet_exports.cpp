@@ -13,7 +13,7 @@ constexpr double NS_PER_MS = 1e6;
 constexpr std::size_t MOST_FRAMES = 128;
 
 struct Speaker {
-    explicit Speaker(int sampleRateHz) : speaker(sampleRateHz) {}
+    Speaker(int sampleRateHz, bool keepsPlaced) : speaker(sampleRateHz, keepsPlaced) {}
     WorkletSpeaker speaker;
     std::vector<float> block = std::vector<float>(MOST_FRAMES);
     // Four numbers a placed tone: schedule time, pitch, stream sample and the page's time
@@ -29,8 +29,9 @@ std::int64_t nanoseconds(double ms) {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE Speaker* speaker_create(int sampleRateHz) {
-    return new Speaker(sampleRateHz);
+// keepsPlaced (0 or 1): whether speaker_take_placed is to report where each tone went.
+EMSCRIPTEN_KEEPALIVE Speaker* speaker_create(int sampleRateHz, int keepsPlaced) {
+    return new Speaker(sampleRateHz, keepsPlaced != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void speaker_destroy(Speaker* speaker) {

@@ -8,8 +8,10 @@ void WorkletSpeaker::render(std::span<float> out, std::int64_t nowNs) {
     pcm_.resize(out.size());
     playback_.render(pcm_, nowNs, events_);
     events_.clear();
-    const std::span<const PlacedTone> placed = playback_.placed();
-    placed_.insert(placed_.end(), placed.begin(), placed.end());
+    if (keepsPlaced_) {
+        const std::span<const PlacedTone> placed = playback_.placed();
+        placed_.insert(placed_.end(), placed.begin(), placed.end());
+    }
     std::transform(pcm_.begin(), pcm_.end(), out.begin(),
                    [](std::int16_t sample) { return static_cast<float>(sample) / 32768.0f; });
 }

@@ -14,14 +14,17 @@
 // it is told what the page's clock read at each block.
 class WorkletSpeaker {
 public:
-    explicit WorkletSpeaker(int sampleRateHz) : playback_(sampleRateHz) {}
+    // It keeps where it placed each tone, for takePlaced, only when keepsPlaced: a page left
+    // open would otherwise keep them all.
+    WorkletSpeaker(int sampleRateHz, bool keepsPlaced)
+        : keepsPlaced_(keepsPlaced), playback_(sampleRateHz) {}
 
     void post(const SpeakerEvent& event) { events_.push_back(event); }
     // The next block of the stream, rendered when the page's clock read nowNs.
     void render(std::span<float> out, std::int64_t nowNs);
 
-    // The tones placed since the last call, where they sound, for the page to report: its
-    // tests compare them with the capture tool's.
+    // The tones placed since the last call, where they sound, for the page to report (its
+    // tests compare them with the capture tool's); none unless it keeps them.
     std::vector<PlacedTone> takePlaced();
     const LiveTiming& timing() const { return playback_.timing(); }
     std::optional<std::int64_t> scheduleZeroSample() const {
@@ -29,6 +32,7 @@ public:
     }
 
 private:
+    bool keepsPlaced_;
     LivePlayback playback_;
     std::vector<SpeakerEvent> events_;
     std::vector<std::int16_t> pcm_;

@@ -17,7 +17,7 @@ constexpr std::int64_t BLOCK = 128;
 // stall) and a tone after that, all in one block: each tone is placed, and reported, from
 // the origin it came after.
 TEST(WorkletSpeaker, EachToneIsPlacedFromTheOriginItCameAfter) {
-    WorkletSpeaker speaker(RATE_HZ);
+    WorkletSpeaker speaker(RATE_HZ, true);
     std::vector<float> block(BLOCK);
     speaker.render(block, START_NS);
     speaker.post(ScheduleOrigin{START_NS});
@@ -70,7 +70,7 @@ TEST(WorkletSpeaker, ARealignmentBetweenCloseChangesKeepsEveryTone) {
     const std::int64_t blockNs = BLOCK * 1'000'000'000 / RATE_HZ;
     for (const RealignCase& realign : cases) {
         SCOPED_TRACE(realign.what);
-        WorkletSpeaker speaker(RATE_HZ);
+        WorkletSpeaker speaker(RATE_HZ, true);
         std::vector<float> block(BLOCK);
         std::vector<float> stream;
         std::int64_t nowNs = START_NS;

@@ -10,7 +10,7 @@ import { createHolds, createTestRecord, newRun, readTestParameters } from './tes
 import { sleepUntil } from './wait.js';
 
 const asked = readTestParameters(location.search);
-const record = createTestRecord();
+const { record, keep } = createTestRecord(asked.record);
 const holds = createHolds(asked.hold, record);
 const stage = document.getElementById('stage');
 const statusLine = document.getElementById('status');
@@ -30,13 +30,14 @@ note.textContent = noted.join(' ');
 
 const sound = createSound({
   rateHz: asked.rate,
+  reports: asked.record,
   onStarted(sampleRateHz) {
     record.sampleRate = sampleRateHz;
     record.audio = 'on';
   },
   onReport(data) {
     for (let index = 0; index < data.placed.length; index += 3) {
-      record.placed.push([data.placed[index], data.placed[index + 1], data.placed[index + 2]]);
+      keep('placed', [data.placed[index], data.placed[index + 1], data.placed[index + 2]]);
     }
     record.lateChanges = data.lateChanges;
     record.realignments = data.realignments;
@@ -64,7 +65,8 @@ const page = {
   draw: (...args) => screen.draw(...args),
   sleepUntil,
   beforeDraw(scheduleMs) {
-    record.shown.push([scheduleMs, performance.now() - (originMs + scheduleMs)]);
+    keep('shown', [scheduleMs, performance.now() - (originMs + scheduleMs)]);
+    record.lastShownMs = scheduleMs;
     return holds.beforeDraw(scheduleMs);
   },
   ended: (exitCode, scheduleMs) => { Object.assign(record, { exitCode, endMs: scheduleMs }); },
@@ -72,11 +74,11 @@ const page = {
   takeKey: keys.take,
   scheduleOrigin(ms) {
     originMs = ms;
-    record.origins.push(ms);
+    keep('origins', ms);
     sound.origin(ms);
   },
   tone(scheduleMs, pitchHz) {
-    record.tones.push([scheduleMs, pitchHz]);
+    keep('tones', [scheduleMs, pitchHz]);
     sound.tone(scheduleMs, pitchHz);
   },
   timeOfDay,

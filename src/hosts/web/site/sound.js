@@ -5,8 +5,9 @@
 const speakerModule = WebAssembly.compileStreaming(fetch('speaker.wasm'));
 
 // onStarted(sampleRateHz) is called once the speaker runs, onReport(data) with what the
-// worklet reports of the changes it placed, and onSilent(reason) when there is no sound.
-export function createSound({ rateHz, onStarted, onReport, onSilent }) {
+// worklet reports of the changes it placed (only where reports is true), and onSilent(reason)
+// when there is no sound.
+export function createSound({ rateHz, reports, onStarted, onReport, onSilent }) {
   const audio = { context: null, node: null, gain: null, waiting: [], muted: false, failed: false };
 
   function audioClock() {
@@ -48,7 +49,7 @@ export function createSound({ rateHz, onStarted, onReport, onSilent }) {
         throw new Error('the browser kept the audio context ' + audio.context.state);
       }
       const node = new AudioWorkletNode(audio.context, 'speaker', {
-        numberOfInputs: 0, outputChannelCount: [1], processorOptions: { module },
+        numberOfInputs: 0, outputChannelCount: [1], processorOptions: { module, reports },
       });
       node.onprocessorerror = () => silent('the speaker stopped in the audio thread');
       node.port.onmessage = (event) => onReport(event.data);

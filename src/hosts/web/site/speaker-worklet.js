@@ -17,7 +17,9 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     this.exports = new WebAssembly.Instance(module, imports).exports;
     // Sets up the module's C library and runs its constructors.
     this.exports._initialize();
-    this.speaker = this.exports.speaker_create(sampleRate);
+    // Where each tone went is reported only while a test asks for it.
+    this.reports = options.processorOptions.reports;
+    this.speaker = this.exports.speaker_create(sampleRate, this.reports ? 1 : 0);
     this.placedAt = this.exports.malloc(4);
     // What the page's clock read when the context's clock read a frame: the worklet has
     // no clock of the page's, so the page keeps telling it.
@@ -39,7 +41,7 @@ class SpeakerProcessor extends AudioWorkletProcessor {
       x.speaker_stop(this.speaker);
     } else if (message.kind === 'restart') {
       x.speaker_destroy(this.speaker);
-      this.speaker = x.speaker_create(sampleRate);
+      this.speaker = x.speaker_create(sampleRate, this.reports ? 1 : 0);
     } else if (message.kind === 'stall') {
       // A test's: the audio thread stands still for this long in the next block, as it
       // does when the machine is busy.
@@ -67,7 +69,7 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     for (const channel of channels) {
       channel.set(block);
     }
-    const count = x.speaker_take_placed(this.speaker, this.placedAt);
+    const count = this.reports ? x.speaker_take_placed(this.speaker, this.placedAt) : 0;
     if (count > 0) {
       const from = new Uint32Array(x.memory.buffer, this.placedAt, 1)[0];
       const numbers = new Float64Array(x.memory.buffer, from, count * 4);

@@ -5,6 +5,9 @@
 //   ?picture=0|1|2     the picture control's choice
 //   ?rate=HZ           the audio context's rate
 //   ?hold=MS,MS        holds the intro at those schedule times until introPage.release()
+//   ?record            keeps the lists of each run (its schedule origins, the tones sent, where
+//                      the worklet placed them, and when each screen was drawn); a page left
+//                      open keeps none
 // Each is read as a whole or not at all: a value that is not well formed is ignored, and
 // said in wrong, as what the page shows of it.
 const PARAMETERS = {
@@ -22,10 +25,11 @@ const PARAMETERS = {
       ? text.split(',').map(Number).sort((a, b) => a - b) : null),
     wanted: 'milliseconds MS,MS',
   },
+  record: { read: (text) => (text === '' ? true : null), wanted: 'a value' },
 };
 
 export function readTestParameters(search) {
-  const asked = { time: null, picture: null, rate: null, hold: [], wrong: [] };
+  const asked = { time: null, picture: null, rate: null, hold: [], record: false, wrong: [] };
   for (const [name, text] of new URLSearchParams(search)) {
     const parameter = PARAMETERS[name];
     if (!parameter) {
@@ -41,7 +45,9 @@ export function readTestParameters(search) {
   return asked;
 }
 
-export function createTestRecord() {
+// The record, and keep(list, entry), which appends to one of the run's lists where a test
+// asked for them.
+export function createTestRecord(keepsLists) {
   const record = {
     state: 'loading',
     exitCode: null,
@@ -59,14 +65,18 @@ export function createTestRecord() {
     realignments: 0,
     // Each screen drawn: the schedule time it stands from, and how late it was drawn.
     shown: [],
+    // The schedule time the screen drawn last stands from.
+    lastShownMs: null,
   };
   window.introPage = record;
-  return record;
+  const keep = keepsLists ? (list, entry) => { record[list].push(entry); } : () => {};
+  return { record, keep };
 }
 
 // Each run's record afresh.
 export function newRun(record) {
-  Object.assign(record, { exitCode: null, endMs: null, origins: [], tones: [], placed: [], shown: [] });
+  Object.assign(record, { exitCode: null, endMs: null, origins: [], tones: [], placed: [], shown: [],
+    lastShownMs: null });
 }
 
 // The canvas shows the screen drawn last until the next is drawn: a hold at a time before
