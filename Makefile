@@ -150,18 +150,25 @@ web: configure web-deps
 web-run: web
 	python3 scripts/serve-web.py $(SITE_DIR) $(WEB_PORT)
 
-# What the worklet's speaker costs as it starts, where it makes the band-limited step's table.
-.PHONY: bench-web
-bench-web: web
+# What the worklet's speaker costs as it starts, where it makes the band-limited step's table;
+# what the page costs in headless Chromium, its processor time beside an empty page's, its
+# wakes and its heap after a long run (LONG_RUN_S seconds of the show, five minutes).
+LONG_RUN_S ?= 300
+.PHONY: bench-web web-test-modules
+bench-web: web web-test-modules
 	node bench/web/speaker_start.mjs $(SITE_DIR)/speaker.wasm
+	node bench/web/page_cost.mjs $(SITE_DIR) $(LONG_RUN_S)
+
+# The web tests' and benchmarks' node modules: puppeteer-core, which drives Debian's Chromium.
+web-test-modules:
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 
 # The core's own tests compiled to wasm under node, the core's runs under node beside the
 # native capture tool's, and the page in headless Chromium (its test files side by side: the
 # one that leaves the page open for minutes runs beside the others).
-test-web: web
+test-web: web web-test-modules
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target iron-vanguards-capture
 	ctest --test-dir $(WEB_DIR) --output-on-failure -j $(JOBS)
-	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	INTRO_CAPTURE=$(NATIVE_CAPTURE) INTRO_WASM_RUN=$(abspath $(WEB_DIR))/tests/web/core-run.js \
 		node --test tests/web/core_under_node_test.mjs
 	INTRO_SITE_DIR=$(abspath $(SITE_DIR)) INTRO_CAPTURE=$(NATIVE_CAPTURE) \
