@@ -17,13 +17,22 @@ export function createSound({ rateHz, reports, onStarted, onReport, onSilent }) 
     };
   }
 
-  function send(message) {
+  // What the intro sends in one run of the program, between two of its waits, goes to the
+  // worklet in one message as the program waits, with the clock as it stands then.
+  let batch = [];
+  function flush() {
     if (audio.node) {
-      message.clock = audioClock();
-      audio.node.port.postMessage(message);
+      audio.node.port.postMessage({ clock: audioClock(), events: batch });
     } else if (audio.context) {
-      audio.waiting.push(message);
+      audio.waiting.push(...batch);
     }
+    batch = [];
+  }
+  function send(event) {
+    if (batch.length === 0) {
+      queueMicrotask(flush);
+    }
+    batch.push(event);
   }
 
   function silent(reason) {
@@ -58,27 +67,18 @@ export function createSound({ rateHz, reports, onStarted, onReport, onSilent }) 
       node.connect(audio.gain).connect(audio.context.destination);
       audio.node = node;
       onStarted(audio.context.sampleRate);
-      for (const message of audio.waiting.splice(0)) {
-        send(message);
+      for (const event of audio.waiting.splice(0)) {
+        send(event);
       }
     } catch (error) {
       silent(error.message || String(error));
     }
   }
 
-  // The clock pairs follow any drift of the audio clock from the page's.
-  let running = false;
-  setInterval(() => {
-    if (audio.node && running) {
-      audio.node.port.postMessage({ clock: audioClock() });
-    }
-  }, 250);
-
   return {
     // A run begins: the first starts the audio context (it must follow the user's key or
     // click), each later one a fresh speaker, the last having been stopped for good.
     beginRun() {
-      running = true;
       if (!audio.context && !audio.failed) {
         start();
       } else {
@@ -86,7 +86,6 @@ export function createSound({ rateHz, reports, onStarted, onReport, onSilent }) 
       }
     },
     endRun() {
-      running = false;
       send({ kind: 'stop' });
     },
     origin: (originMs) => send({ kind: 'origin', originMs }),

@@ -24,28 +24,33 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     // What the page's clock read when the context's clock read a frame: the worklet has
     // no clock of the page's, so the page keeps telling it.
     this.clock = null;
+    this.block = null;
     this.stallMs = 0;
     this.port.onmessage = (event) => this.take(event.data);
   }
 
+  // The page's events since its last message, and its clock as they went.
   take(message) {
-    if (message.clock) {
-      this.clock = message.clock;
-    }
-    const x = this.exports;
-    if (message.kind === 'origin') {
-      x.speaker_origin(this.speaker, message.originMs);
-    } else if (message.kind === 'tone') {
-      x.speaker_tone(this.speaker, message.scheduleMs, message.pitchHz);
-    } else if (message.kind === 'stop') {
-      x.speaker_stop(this.speaker);
-    } else if (message.kind === 'restart') {
-      x.speaker_destroy(this.speaker);
-      this.speaker = x.speaker_create(sampleRate, this.reports ? 1 : 0);
-    } else if (message.kind === 'stall') {
+    if (message.kind === 'stall') {
       // A test's: the audio thread stands still for this long in the next block, as it
       // does when the machine is busy.
       this.stallMs = message.ms;
+      return;
+    }
+    this.clock = message.clock;
+    const x = this.exports;
+    for (const event of message.events) {
+      if (event.kind === 'origin') {
+        x.speaker_origin(this.speaker, event.originMs);
+      } else if (event.kind === 'tone') {
+        x.speaker_tone(this.speaker, event.scheduleMs, event.pitchHz);
+      } else if (event.kind === 'stop') {
+        x.speaker_stop(this.speaker);
+      } else if (event.kind === 'restart') {
+        x.speaker_destroy(this.speaker);
+        this.speaker = x.speaker_create(sampleRate, this.reports ? 1 : 0);
+        this.block = null;
+      }
     }
   }
 
@@ -65,11 +70,24 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     const frames = channels[0].length;
     const nowMs = this.clock.pageMs + (currentFrame - this.clock.frame) * 1000 / sampleRate;
     const at = x.speaker_render(this.speaker, frames, nowMs);
-    const block = new Float32Array(x.memory.buffer, at, frames);
-    for (const channel of channels) {
-      channel.set(block);
+    // The view of the rendered block is made again only when the speaker or the module's
+    // memory is new.
+    if (!this.block || this.block.byteOffset !== at || this.block.buffer !== x.memory.buffer ||
+      this.block.length !== frames) {
+      this.block = new Float32Array(x.memory.buffer, at, frames);
     }
-    const count = this.reports ? x.speaker_take_placed(this.speaker, this.placedAt) : 0;
+    for (const channel of channels) {
+      channel.set(this.block);
+    }
+    if (this.reports) {
+      this.report();
+    }
+    return true;
+  }
+
+  report() {
+    const x = this.exports;
+    const count = x.speaker_take_placed(this.speaker, this.placedAt);
     if (count > 0) {
       const from = new Uint32Array(x.memory.buffer, this.placedAt, 1)[0];
       const numbers = new Float64Array(x.memory.buffer, from, count * 4);
@@ -88,7 +106,6 @@ class SpeakerProcessor extends AudioWorkletProcessor {
         realignments: x.speaker_realignments(this.speaker),
       });
     }
-    return true;
   }
 }
 
