@@ -24,11 +24,11 @@ unsigned cellLinePixels(std::uint8_t character, int scanLine, bool cursorHere) {
     return (glyphLine << 1) | (repeatsEighth ? glyphLine & 1 : 0);
 }
 
-RgbImage renderScreen(const ScreenMemory& memory, std::optional<CursorCell> visibleCursor) {
-    RgbImage image{SCREEN_WIDTH_PX, SCREEN_HEIGHT_PX,
-                   std::vector<std::uint8_t>(static_cast<std::size_t>(SCREEN_WIDTH_PX) *
-                                             SCREEN_HEIGHT_PX * 3)};
-    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+namespace {
+
+void drawRows(const ScreenMemory& memory, std::optional<CursorCell> visibleCursor, int firstRow,
+              int lastRow, RgbImage& image) {
+    for (int row = firstRow; row <= lastRow; ++row) {
         for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
             const std::size_t offset = cellOffset(column, row);
             const std::uint8_t character = memory[offset];
@@ -55,13 +55,29 @@ RgbImage renderScreen(const ScreenMemory& memory, std::optional<CursorCell> visi
             }
         }
     }
+}
+
+std::optional<CursorCell> visibleCursorOf(const ScreenState& screen) {
+    if (screen.cursorHidden) {
+        return std::nullopt;
+    }
+    return CursorCell{screen.cursorColumn, screen.cursorRow};
+}
+
+} // namespace
+
+RgbImage renderScreen(const ScreenMemory& memory, std::optional<CursorCell> visibleCursor) {
+    RgbImage image{SCREEN_WIDTH_PX, SCREEN_HEIGHT_PX,
+                   std::vector<std::uint8_t>(static_cast<std::size_t>(SCREEN_WIDTH_PX) *
+                                             SCREEN_HEIGHT_PX * 3)};
+    drawRows(memory, visibleCursor, 1, SCREEN_ROWS, image);
     return image;
 }
 
 RgbImage renderScreen(const ScreenState& screen) {
-    std::optional<CursorCell> cursor;
-    if (!screen.cursorHidden) {
-        cursor = CursorCell{screen.cursorColumn, screen.cursorRow};
-    }
-    return renderScreen(screen.cells, cursor);
+    return renderScreen(screen.cells, visibleCursorOf(screen));
+}
+
+void renderRows(const ScreenState& screen, int firstRow, int lastRow, RgbImage& image) {
+    drawRows(screen.cells, visibleCursorOf(screen), firstRow, lastRow, image);
 }

@@ -48,3 +48,7 @@ unsigned cellLinePixels(std::uint8_t character, int scanLine, bool cursorHere);
 RgbImage renderScreen(const ScreenMemory& memory, std::optional<CursorCell> visibleCursor);
 // The same for a shown screen, with its cursor unless it is hidden.
 RgbImage renderScreen(const ScreenState& screen);
+// Draws rows firstRow..lastRow (1-based) of a shown screen into an image of the whole screen
+// as renderScreen draws them, and leaves the other rows as they were: for a host that puts
+// only what changed on view.
+void renderRows(const ScreenState& screen, int firstRow, int lastRow, RgbImage& image);

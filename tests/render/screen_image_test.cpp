@@ -7,6 +7,7 @@
 #include <array>
 #include <gtest/gtest.h>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -131,6 +132,34 @@ TEST(RenderScreen, VisibleCursorUnderlinesItsCellInTheForeground) {
     expectCell(shown, 41, 12, EXPECTED_COLORS[0], EXPECTED_COLORS[0], none);
     const RgbImage hidden = renderScreen(memory, std::nullopt);
     expectCell(hidden, 40, 12, EXPECTED_COLORS[12], EXPECTED_COLORS[2], none);
+}
+
+// Rows drawn into the image of another screen: those rows as the whole screen's rendering
+// has them, the rest as they were, the cursor on a row drawn among them.
+TEST(RenderRows, DrawsTheRowsGivenAsTheWholeScreenAndNoOther) {
+    ScreenState before;
+    before.cells = filledScreen('a', 0x1E);
+    before.cursorHidden = true;
+    ScreenState after = before;
+    putCell(after.cells, 5, 3, 'b', 0x4F);
+    putCell(after.cells, 79, 24, 'c', 0x70);
+    putCell(after.cells, 1, 25, 'd', 0x07);
+    after.cursorHidden = false;
+    after.cursorColumn = 2;
+    after.cursorRow = 24;
+
+    RgbImage image = renderScreen(before);
+    renderRows(after, 24, 25, image);
+    const RgbImage whole = renderScreen(after);
+    const RgbImage old = renderScreen(before);
+    const auto rowBytes = static_cast<std::size_t>(SCREEN_WIDTH_PX) * CELL_HEIGHT_PX * 3;
+    const auto rowOf = [rowBytes](const RgbImage& of, int row) {
+        return std::vector(of.rgb.begin() + static_cast<std::ptrdiff_t>(rowBytes) * (row - 1),
+                           of.rgb.begin() + static_cast<std::ptrdiff_t>(rowBytes) * row);
+    };
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        EXPECT_EQ(rowOf(image, row), rowOf(row >= 24 ? whole : old, row)) << "row " << row;
+    }
 }
 
 TEST(RenderScreen, DrawsEveryCodeAsItsGlyphInTheFontTable) {

@@ -5,11 +5,15 @@
 #include "hosts/web/changed_area.h"
 #include "hosts/web/web_keys.h"
 #include "hosts/web/web_page.h"
-#include "render/screen_image.h"
 
 #include <array>
+#include <vector>
 
-WebHost::WebHost(SpeakerOutput& speaker) : RealTimeHost(speaker) {
+WebHost::WebHost(SpeakerOutput& speaker)
+    : RealTimeHost(speaker), image_{SCREEN_WIDTH_PX, SCREEN_HEIGHT_PX,
+                                    std::vector<std::uint8_t>(
+                                        static_cast<std::size_t>(SCREEN_WIDTH_PX) *
+                                        SCREEN_HEIGHT_PX * 3)} {
     startSchedule();
 }
 
@@ -41,8 +45,8 @@ void WebHost::draw(const ScreenState& screen) {
     takeKeys();
     deadlineNs(reachedMs(), monotonicNs());
     drawn_ = screen;
-    const RgbImage image = renderScreen(screen);
-    web_draw(image.rgb.data(), (changed->firstColumn - 1) * CELL_WIDTH_PX,
+    renderRows(screen, changed->firstRow, changed->lastRow, image_);
+    web_draw(image_.rgb.data(), (changed->firstColumn - 1) * CELL_WIDTH_PX,
              (changed->firstRow - 1) * CELL_HEIGHT_PX,
              (changed->lastColumn - changed->firstColumn + 1) * CELL_WIDTH_PX,
              (changed->lastRow - changed->firstRow + 1) * CELL_HEIGHT_PX);

@@ -3,6 +3,7 @@
 
 #include "console/screen_state.h"
 #include "hosts/common/real_time_host.h"
+#include "render/screen_image.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,4 +25,5 @@ private:
     void takeKeys();
 
     std::optional<ScreenState> drawn_; // what the canvas shows; empty before the first draw
+    RgbImage image_;                   // the canvas's image, redrawn where it changed
 };
