@@ -123,8 +123,8 @@ bench-audio: build
 
 # The web page: the core compiled to WebAssembly with Debian's emscripten, a static site in
 # $(WEB_DIR)/site. The build-time generators (font table, pictures) and the icons come from
-# the native build. Debian's emscripten runs its JavaScript tools with node, which finds their modules
-# in Debian's folder.
+# the native build. Debian's emscripten runs its JavaScript tools with node, which finds
+# their modules in Debian's folder.
 WEB_DIR ?= build-web
 WEB_PORT ?= 8000
 WEB_ENV = NODE_PATH=/usr/share/nodejs

@@ -59,17 +59,38 @@ async function expectCanvasIs(page, pngPath, what) {
     JSON.stringify(differing.first));
 }
 
-// Each placed change sits at the stream sample of its schedule time from the schedule's
-// origin in the stream (which moves only when the schedule starts again, or when the
-// audio clock is found to drift), and the changes are the capture tool's, in order.
-function expectPlacedAsCaptured(state, tones) {
+// The changes placed are the capture tool's, in order, none late, and each tone sounded for
+// its length within a block, by the worklet's own record of where each change took effect.
+// A silence may be longer or shorter: the sound moves there when the audio clock moves.
+// Where the schedule started again, the tone that sounded then went on until the next
+// change came: longer by as much as the schedule's origin moved, and no other tone differs.
+function expectPlacedAsCaptured(state, tones, t) {
   assert.equal(state.audio, 'on', `no sound: ${state.audioNote}`);
   assert.deepEqual(state.placed.map(([ms, pitch]) => [ms, pitch]), tones);
-  const zeros = new Set(state.placed.map(([ms, , sample]) =>
-    sample - Math.ceil((ms * state.sampleRate) / 1000)));
-  assert.ok(zeros.size <= state.origins.length + state.realignments,
-    `${zeros.size} origins in the stream for ${state.origins.length} schedule origins`);
   assert.equal(state.lateChanges, 0, 'changes came after their samples were rendered');
+  const BLOCK_SAMPLES = 128;
+  const toSamples = (ms) => Math.round(ms * state.sampleRate / 1000);
+  const originMoves = state.origins.slice(1).map((ms, index) => toSamples(ms - state.origins[index]));
+  const wrong = [];
+  for (let index = 0; index + 1 < state.placed.length; ++index) {
+    const [ms, pitch, sample] = state.placed[index];
+    const [nextMs, , nextSample] = state.placed[index + 1];
+    const soundedSamples = nextSample - sample;
+    const lengthSamples = toSamples(nextMs - ms);
+    const off = (bySamples) => Math.abs(soundedSamples - lengthSamples - bySamples) > BLOCK_SAMPLES;
+    if (soundedSamples < 0 || (pitch !== 0 && off(0))) {
+      const move = originMoves.findIndex((moveSamples) => !off(moveSamples));
+      if (move < 0 || soundedSamples < 0) {
+        wrong.push({ ms, pitch, lengthSamples, soundedSamples });
+      } else {
+        originMoves.splice(move, 1);
+      }
+    }
+  }
+  t?.diagnostic(`${state.placed.length} changes placed at ${state.sampleRate} Hz, ` +
+    `${state.realignments} realignments of the audio clock, ${state.origins.length} ` +
+    'schedule origins');
+  assert.deepEqual(wrong, [], 'tones that did not sound for their length');
 }
 
 // The capture tool's run with these options against the page's ended run (named for its
@@ -222,9 +243,7 @@ describe('the page', () => {
       capture(['--time-of-day', TIME_OF_DAY, '--until', String(placed.tones.at(-1)[0] + 1),
         '--tones', tonesPath]);
       const tones = readTones(tonesPath).filter(([ms]) => ms <= placed.tones.at(-1)[0]);
-      expectPlacedAsCaptured(placed, tones);
-      t.diagnostic(`${placed.placed.length} tone changes placed at ${placed.sampleRate} Hz, ` +
-        `${placed.realignments} realignments of the audio clock`);
+      expectPlacedAsCaptured(placed, tones, t);
       assert.deepEqual(page.errors, []);
       await page.close();
     });

@@ -1,22 +1,26 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The page's sound where its schedule has to be laid on the audio clock afresh: the page's
-// main thread held (the schedule starts again from the present) and the audio worklet
-// stalled (the stream falls behind the page's clock). Every tone still sounds, in order,
-// for its length within a block (or longer, before a change that came late), by the
-// worklet's own record of where it put each change.
+// main thread held (the schedule starts again from the present), the audio worklet stalled
+// (Chromium's stream catches up after it, in a burst) and the audio context suspended for a
+// while (the stream stands still and falls behind the page's clock, as when a device or a
+// sound server stalls). Every tone still sounds, in order, for its length within a block (or
+// longer, before a change that came late), by the worklet's own record of where it put each
+// change.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { launchChromium, required, serveSite } from './support.mjs';
 
 // The worklet renders the Web Audio API's quantum of 128 frames at a time.
 const BLOCK_FRAMES = 128;
-// Page times from the first origin: worklet stalls in the presents box's chirps and in the
-// tune, and main-thread holds (longer than a stall of the schedule) in the title wave's
-// chirps and in the tune, each as long as it says.
+// Page times from the first origin: worklet stalls and suspensions of the context in the
+// presents box's chirps and in the tune, and main-thread holds (longer than a stall of the
+// schedule) in the title wave's chirps and in the tune, each as long as it says.
 const DISTURBANCES = [
   { atMs: 2500, workletMs: 150 },
+  { atMs: 3500, suspendedMs: 300 },
   { atMs: 5000, mainMs: 300 },
   { atMs: 9500, workletMs: 150 },
+  { atMs: 10_500, suspendedMs: 300 },
   { atMs: 11_500, mainMs: 300 },
   { atMs: 12_700, workletMs: 60 },
 ];
@@ -71,16 +75,22 @@ async function untilPageMs(page, ms) {
     { timeout: 60_000, polling: 5 }, ms);
 }
 
-async function disturb(page, { workletMs, mainMs }) {
-  await page.evaluate((stallMs, holdMs) => {
+async function disturb(page, { workletMs, mainMs, suspendedMs }) {
+  await page.evaluate(async (stallMs, holdMs, suspendMs) => {
     if (stallMs) {
       window.worklet.node.port.postMessage({ kind: 'stall', ms: stallMs });
+    }
+    if (suspendMs) {
+      const { context } = window.worklet.node;
+      await context.suspend();
+      await new Promise((resolve) => { setTimeout(resolve, suspendMs); });
+      await context.resume();
     }
     const until = performance.now() + (holdMs ?? 0);
     while (performance.now() < until) {
       // The page's main thread stands still.
     }
-  }, workletMs, mainMs);
+  }, workletMs, mainMs, suspendedMs);
 }
 
 describe('the page\'s sound', () => {
@@ -105,7 +115,7 @@ describe('the page\'s sound', () => {
 
       assert.equal(record.audio, 'on', `no sound: ${record.audioNote}`);
       assert.equal(record.sampleRate, rateHz);
-      // The holds started the schedule again, and the stalls were seen.
+      // The holds started the schedule again, and the suspensions moved the stream's clock.
       assert.equal(record.origins.length, 3, 'a hold did not start the schedule again');
       assert.ok(worklet.realignments >= 2, `${worklet.realignments} realignments`);
       assert.deepEqual(worklet.placed.map(([ms, pitch]) => [ms, pitch]), record.tones);

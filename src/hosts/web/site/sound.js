@@ -10,10 +10,20 @@ const speakerModule = WebAssembly.compileStreaming(fetch('speaker.wasm'));
 export function createSound({ rateHz, reports, onStarted, onReport, onSilent }) {
   const audio = { context: null, node: null, gain: null, waiting: [], muted: false, failed: false };
 
+  // Which frame of the context's stream was rendered at which page time. The context's
+  // currentTime moves in steps of the device's callbacks, 10 ms and more, and the worklet took
+  // each step for a move of the stream's clock; its output timestamp pairs the frame being
+  // played with the page's time smoothly, and the frame was rendered an output latency
+  // before. Before it plays, the context has only its currentTime.
   function audioClock() {
+    const context = audio.context;
+    const played = context.getOutputTimestamp?.();
+    if (!played?.performanceTime) {
+      return { pageMs: performance.now(), frame: Math.round(context.currentTime * context.sampleRate) };
+    }
     return {
-      pageMs: performance.now(),
-      frame: Math.round(audio.context.currentTime * audio.context.sampleRate),
+      pageMs: played.performanceTime - (context.outputLatency ?? 0) * 1000,
+      frame: Math.round(played.contextTime * context.sampleRate),
     };
   }
 
