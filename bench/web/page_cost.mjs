@@ -10,7 +10,7 @@
 //
 // Usage: page_cost.mjs SITE_DIR [LONG_RUN_S]   (LONG_RUN_S of the show, 300 by default)
 import { readFileSync, readdirSync } from 'node:fs';
-import { launchChromium, serveSite } from '../../tests/web/support.mjs';
+import { launchChromium, pageShown, serveSite } from '../../tests/web/support.mjs';
 
 const [siteDir, longRunText = '300'] = process.argv.slice(2);
 const MEASURED_S = 20;
@@ -159,13 +159,23 @@ addEventListener('keydown', async () => {
 
 const format = (value) => value.toFixed(2).padStart(6);
 function report(what, result, screens) {
-  console.log(`${what}: renderer ${format(result.percent)} % of a core`);
-  const busy = result.threads.filter((thread) => thread.percent >= 0.05 || thread.wakesPerS >= 5)
-    .sort((a, b) => b.percent - a.percent);
-  for (const thread of busy) {
-    const perScreen = screens ? `, ${(thread.wakesPerS * MEASURED_S / screens).toFixed(1)} a screen` : '';
-    console.log(`    ${(thread.main ? 'main thread' : thread.name).padEnd(16)} ${format(thread.percent)} %, ` +
-      `wakes ${thread.wakesPerS.toFixed(0)} a second${perScreen}`);
+  console.log(`${what}: renderer processes ${format(result.percent)} % of a core`);
+  const processes = [...new Set(result.threads.map((thread) => thread.key.split('/')[0]))];
+  for (const pid of processes) {
+    const threads = result.threads.filter((thread) => thread.key.startsWith(`${pid}/`));
+    const percent = threads.reduce((sum, thread) => sum + thread.percent, 0);
+    if (percent < 0.05) {
+      continue;
+    }
+    console.log(`  process ${pid} ${format(percent)} %`);
+    const busy = threads.filter((thread) => thread.percent >= 0.05 || thread.wakesPerS >= 5)
+      .sort((a, b) => b.percent - a.percent);
+    for (const thread of busy) {
+      const perScreen = screens
+        ? `, ${(thread.wakesPerS * MEASURED_S / screens).toFixed(1)} a screen` : '';
+      console.log(`    ${(thread.main ? 'main thread' : thread.name).padEnd(16)} ` +
+        `${format(thread.percent)} %, wakes ${thread.wakesPerS.toFixed(0)} a second${perScreen}`);
+    }
   }
 }
 
@@ -194,8 +204,7 @@ try {
   await page.goto(site.url);
   await page.waitForFunction(() => window.introPage?.state === 'start');
   await page.keyboard.press('Enter');
-  const reached = (ms) => page.waitForFunction((at) => window.introPage.lastShownMs >= at,
-    { timeout: ms + 60_000, polling: 1000 }, ms);
+  const reached = (ms) => pageShown(page, ms);
   await reached(SCROLLER_FROM_MS);
   const fromMs = await page.evaluate(() => window.introPage.lastShownMs);
   const result = await measure(browser, MEASURED_S);

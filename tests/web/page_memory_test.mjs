@@ -3,7 +3,7 @@
 // the show. It runs apart from the other page tests, which it would hold up.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { launchChromium, openPage, required, serveSite } from './support.mjs';
+import { launchChromium, openPage, pageShown, required, serveSite } from './support.mjs';
 
 // Three minutes of the show, measured from the scroller's first pass on: the heap the page
 // had then may grow by no more than a page's records of a few seconds.
@@ -32,12 +32,10 @@ test('the page keeps its heap over minutes of the show', { timeout: RUN_MS + 60_
       await cdp.send('HeapProfiler.collectGarbage');
       return (await cdp.send('Runtime.getHeapUsage')).usedSize;
     };
-    const reached = (ms) => page.waitForFunction(
-      (at) => window.introPage.lastShownMs >= at, { timeout: RUN_MS + 30_000, polling: 1000 }, ms);
     await page.keyboard.press('Enter');
-    await reached(FROM_MS);
+    await pageShown(page, FROM_MS);
     const fromBytes = await heapBytes();
-    await reached(RUN_MS);
+    await pageShown(page, RUN_MS);
     const toBytes = await heapBytes();
     const state = await page.evaluate(() => window.introPage.state);
     t.diagnostic(`heap ${fromBytes} bytes at ${FROM_MS} ms of the show, ${toBytes} at ${RUN_MS} ms`);

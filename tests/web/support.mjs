@@ -66,6 +66,14 @@ export async function openPage(browser, siteUrl, query, viewport = { width: 1100
 // What the page recorded, window.introPage, as it stands.
 export const pageRecord = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.introPage)));
 
+// Waits until the page has drawn a screen of schedule time ms or later, looking twice a
+// second: a wait in the page itself is held to the protocol's three minutes.
+export async function pageShown(page, ms) {
+  while (await page.evaluate(() => window.introPage.lastShownMs ?? -1) < ms) {
+    await new Promise((resolve) => { setTimeout(resolve, 500); });
+  }
+}
+
 export async function pageEnded(page) {
   await page.waitForFunction(() => window.introPage.state === 'ended', { timeout: 60_000 });
   return pageRecord(page);
