@@ -2,8 +2,8 @@
 // The page left open, as a user leaves it, in Chromium: its JavaScript heap over minutes of
 // the show. It runs apart from the other page tests, which it would hold up.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { launchChromium, openPage, pageShown, required, serveSite } from './support.mjs';
+import { test } from 'node:test';
+import { openPage, pageShown, siteInChromium } from './support.mjs';
 
 // Three minutes of the show, measured from the scroller's first pass on: the heap the page
 // had then may grow by no more than a page's records of a few seconds.
@@ -11,22 +11,11 @@ const RUN_MS = 180_000;
 const FROM_MS = 20_000;
 const MOST_GROWTH_BYTES = 128 * 1024;
 
-let site;
-let browser;
-
-before(async () => {
-  site = await serveSite(required('INTRO_SITE_DIR'));
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  site?.close();
-});
+const served = siteInChromium();
 
 test('the page keeps its heap over minutes of the show', { timeout: RUN_MS + 60_000 },
   async (t) => {
-    const page = await openPage(browser, site.url, {});
+    const page = await openPage(served.browser, served.site.url, {});
     const cdp = await page.createCDPSession();
     const heapBytes = async () => {
       await cdp.send('HeapProfiler.collectGarbage');

@@ -5,30 +5,25 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  canvasRgb, capture, differingPixels, launchChromium, openPage as openSitePage, pageEnded,
-  pageRecord, readPngRgb, readTones, required, serveSite, temporaryDir,
+  canvasRgb, capture, differingPixels, openPage as openSitePage, pageEnded, pageRecord,
+  readPngRgb, readTones, siteInChromium, temporaryDir,
 } from './support.mjs';
 
 const TIME_OF_DAY = '21:07:42.35';
 const SCROLLER_FRAME_MS = 80;
-let site;
-let browser;
+const served = siteInChromium();
 let scratch;
 
-before(async () => {
-  site = await serveSite(required('INTRO_SITE_DIR'));
-  browser = await launchChromium();
+before(() => {
   scratch = temporaryDir();
 });
 
-after(async () => {
-  await browser?.close();
-  site?.close();
+after(() => {
   scratch?.remove();
 });
 
 // Each of these tests reads a run's lists, which the page keeps only when asked.
-const openPage = (query) => openSitePage(browser, site.url, { record: '', ...query });
+const openPage = (query) => openSitePage(served.browser, served.site.url, { record: '', ...query });
 
 async function heldAt(page, ms) {
   await page.waitForFunction((at) => window.introPage.heldAt === at, { timeout: 60_000 }, ms);

@@ -4,25 +4,14 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { after, before, describe, test } from 'node:test';
-import { launchChromium, openPage, pageEnded, pageRecord, required, serveSite } from './support.mjs';
+import { describe, test } from 'node:test';
+import { openPage, pageEnded, pageRecord, required, siteInChromium } from './support.mjs';
 
-let site;
-let browser;
-
-before(async () => {
-  site = await serveSite(required('INTRO_SITE_DIR'));
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  site?.close();
-});
+const served = siteInChromium();
 
 describe('the page where people meet it', () => {
   test('opened from a file, it says it must be served and how', async () => {
-    const page = await browser.newPage();
+    const page = await served.browser.newPage();
     const siteDir = required('INTRO_SITE_DIR');
     await page.goto(pathToFileURL(join(siteDir, 'index.html')).href);
     const said = await page.waitForFunction(
@@ -35,7 +24,7 @@ describe('the page where people meet it', () => {
   });
 
   test('loads with no request refused, its icon among them', async () => {
-    const page = await browser.newPage();
+    const page = await served.browser.newPage();
     const refused = [];
     page.on('response', (response) => {
       if (response.status() >= 400) {
@@ -44,7 +33,7 @@ describe('the page where people meet it', () => {
     });
     const icon = page.waitForResponse((response) =>
       new URL(response.url()).pathname === '/favicon.ico');
-    await page.goto(site.url);
+    await page.goto(served.site.url);
     await page.waitForFunction(() => window.introPage?.state === 'start');
     const iconResponse = await icon;
     assert.deepEqual(refused, []);
@@ -55,7 +44,7 @@ describe('the page where people meet it', () => {
   test('ignores a malformed test parameter, says which, and runs', async () => {
     for (const parameter of ['hold=abc', 'time=25:00:00.00', 'picture=3', 'rate=fast']) {
       const [name, value] = parameter.split('=');
-      const page = await openPage(browser, site.url, { [name]: value });
+      const page = await openPage(served.browser, served.site.url, { [name]: value });
       const note = await page.$eval('#note', (e) => e.textContent);
       assert.ok(note.includes(`?${parameter}`), note);
       await page.keyboard.press('Enter');
@@ -116,7 +105,7 @@ describe('the page where people meet it', () => {
 
   test('a storm of keys ends the show and starts no other; a key once it is quiet does',
     async () => {
-      const page = await openPage(browser, site.url, {});
+      const page = await openPage(served.browser, served.site.url, {});
       await page.keyboard.press('x');
       await inScroller(page);
       await countStarts(page);
@@ -138,7 +127,7 @@ describe('the page where people meet it', () => {
   test('Enter or Space held for 1.5 s ends the show, and the held key starts no other',
     async () => {
       for (const key of ['Enter', ' ']) {
-        const page = await openPage(browser, site.url, {});
+        const page = await openPage(served.browser, served.site.url, {});
         await page.keyboard.press('x');
         await inScroller(page);
         await countStarts(page);
@@ -190,7 +179,7 @@ describe('the page where people meet it', () => {
       const upright = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true,
         hasTouch: true };
       const sideways = { ...upright, width: upright.height, height: upright.width };
-      const page = await openPage(browser, site.url, {}, upright);
+      const page = await openPage(served.browser, served.site.url, {}, upright);
       await expectScreenFits(page, 'upright');
       const tapScreen = async () => {
         const box = await (await page.$('#screen')).boundingBox();

@@ -7,8 +7,8 @@
 // longer, before a change that came late), by the worklet's own record of where it put each
 // change.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { launchChromium, required, serveSite } from './support.mjs';
+import { describe, test } from 'node:test';
+import { siteInChromium } from './support.mjs';
 
 // The worklet renders the Web Audio API's quantum of 128 frames at a time.
 const BLOCK_FRAMES = 128;
@@ -26,23 +26,12 @@ const DISTURBANCES = [
 ];
 const RUN_MS = 14_500;
 
-let site;
-let browser;
-
-before(async () => {
-  site = await serveSite(required('INTRO_SITE_DIR'));
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  site?.close();
-});
+const served = siteInChromium();
 
 // The page with the worklet's reports collected as they come, beside what the page makes
 // of them: each change's schedule time, pitch and sample, and the page's time it was due.
 async function openPage(rateHz) {
-  const page = await browser.newPage();
+  const page = await served.browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.errors = errors;
@@ -65,7 +54,7 @@ async function openPage(rateHz) {
     };
   });
   // The page keeps its run's lists, and the worklet reports, only when asked (record).
-  await page.goto(`${site.url}?${new URLSearchParams({ time: '21:07:42.35', rate: rateHz, record: '' })}`);
+  await page.goto(`${served.site.url}?${new URLSearchParams({ time: '21:07:42.35', rate: rateHz, record: '' })}`);
   await page.waitForFunction(() => window.introPage?.state === 'start');
   return page;
 }

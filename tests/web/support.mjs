@@ -6,6 +6,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import { inflateSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
@@ -36,6 +37,21 @@ function chromiumPath() {
     return process.env.CHROMIUM;
   }
   return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+}
+
+// The site served and Chromium started before a file's tests, both taken down after them:
+// the fields are there while the tests run.
+export function siteInChromium() {
+  const served = { site: undefined, browser: undefined };
+  before(async () => {
+    served.site = await serveSite(required('INTRO_SITE_DIR'));
+    served.browser = await launchChromium();
+  });
+  after(async () => {
+    await served.browser?.close();
+    served.site?.close();
+  });
+  return served;
 }
 
 export async function launchChromium() {
