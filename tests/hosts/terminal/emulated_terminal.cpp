@@ -61,14 +61,21 @@ EmulatedTerminal::EmulatedTerminal(int columns, int rows)
     vterm_set_utf8(terminal_, 1);
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_set_callbacks(screen_, &CALLBACKS, this);
-    vterm_screen_reset(screen_, 1);
     VTermState* state = vterm_obtain_state(terminal_);
+    VTermColor foreground;
+    VTermColor background;
+    vterm_state_get_default_colors(state, &foreground, &background);
+    vterm_color_rgb(&background, TERMINAL_BACKGROUND.red, TERMINAL_BACKGROUND.green,
+                    TERMINAL_BACKGROUND.blue);
+    vterm_state_set_default_colors(state, &foreground, &background);
     for (int index = 0; index < static_cast<int>(ANSI_AS_VGA.size()); ++index) {
         const ShownColor& shown = ANSI_AS_VGA[static_cast<std::size_t>(index)];
         VTermColor color;
         vterm_color_rgb(&color, shown.red, shown.green, shown.blue);
         vterm_state_set_palette_color(state, index, &color);
     }
+    // The pen and the blank screen take the default colours from here.
+    vterm_screen_reset(screen_, 1);
 }
 
 EmulatedTerminal::~EmulatedTerminal() {

@@ -16,6 +16,10 @@ struct ShownColor {
     friend bool operator==(const ShownColor&, const ShownColor&) = default;
 };
 
+// The emulator's own background, which no VGA colour has: cells the program never drew,
+// or cleared in the terminal's own colours, show it.
+inline constexpr ShownColor TERMINAL_BACKGROUND{0x12, 0x34, 0x56};
+
 // A terminal emulator (libvterm) to feed a program's output to and read back what a
 // viewer would see. Positions are 0-based, column first. The 16 ANSI colours are set to
 // the VGA's values in the ANSI order, so that a cell's colour reads the same whichever

@@ -16,8 +16,8 @@ inline ShownColor vga(int color) {
     return {rgb.red, rgb.green, rgb.blue};
 }
 
-// Every cell of the console where it belongs on the terminal, blanks around it, and the
-// cursor as the console has it.
+// Every cell of the console where it belongs on the terminal, blanks in the terminal's own
+// background around it, and the cursor as the console has it.
 inline void expectShows(const EmulatedTerminal& terminal, const ScreenState& frame,
                         TerminalSize size) {
     const int left = (size.columns - SCREEN_COLUMNS) / 2;
@@ -29,7 +29,11 @@ inline void expectShows(const EmulatedTerminal& terminal, const ScreenState& fra
             const int consoleRow = row - top + 1;
             if (consoleColumn < 1 || consoleColumn > SCREEN_COLUMNS || consoleRow < 1 ||
                 consoleRow > SCREEN_ROWS) {
-                wrong += terminal.characterAt(column, row) != U' ';
+                const bool blank = terminal.characterAt(column, row) == U' ' &&
+                                   terminal.backgroundAt(column, row) == TERMINAL_BACKGROUND;
+                if (!blank && wrong++ < 5) {
+                    ADD_FAILURE() << "terminal cell " << column << "," << row << " outside";
+                }
                 continue;
             }
             const std::size_t offset = cellOffset(consoleColumn, consoleRow);
