@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/terminal/frame_writer.h"
 
-#include "console/changed_cells.h"
 #include "console/cp437.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <tuple>
 
 namespace {
 
@@ -93,25 +94,10 @@ std::string FrameWriter::update(const ScreenState& frame, TerminalSize size) {
         shown_ = Shown::Console;
     }
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
-        for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-            if (!redraw && !cellChanged(cells_, frame.cells, column, row)) {
-                continue;
-            }
-            const std::uint8_t character = frame.characterAt(column, row);
-            const std::uint8_t attribute = frame.attributeAt(column, row);
-            beginCells(out);
-            const Position position{origin_.column + column - 1, origin_.row + row - 1};
-            moveTo(out, position);
-            out += penChange(pen_, attribute, mode_);
-            pen_ = attribute;
-            charset_.append(out, CP437_TO_UNICODE[character]);
-            // A character in the last column leaves the cursor waiting to wrap, where
-            // terminals disagree on what a relative move does.
-            if (position.column + 1 < size.columns) {
-                cursor_ = Position{position.column + 1, position.row};
-            } else {
-                cursor_.reset();
-            }
+        if (redraw) {
+            writeCells(out, shownRow(frame.cells, row), row, ShownRow{});
+        } else {
+            writeRow(out, frame, row);
         }
     }
     cells_ = frame.cells;
@@ -161,6 +147,88 @@ void FrameWriter::beginCells(std::string& out) {
     if (cursorVisible_ != false) {
         out += HIDE_CURSOR;
         cursorVisible_ = false;
+    }
+}
+
+// With a shift that fits, the row is written both ways and the shorter goes out.
+void FrameWriter::writeRow(std::string& out, const ScreenState& frame, int row) {
+    const ShownRow shown = shownRow(cells_, row);
+    const ShownRow wanted = shownRow(frame.cells, row);
+    if (shown == wanted) {
+        return;
+    }
+    beginCells(out);
+    const std::optional<RowShift> shift =
+        shiftCellsMax_ > 0 ? bestRowShift(shown, wanted, shiftCellsMax_) : std::nullopt;
+    if (!shift) {
+        writeCells(out, wanted, row, shown);
+        return;
+    }
+    const auto before = std::pair{pen_, cursor_};
+    std::string moved;
+    writeShift(moved, *shift, row);
+    writeCells(moved, wanted, row, shifted(shown, *shift));
+    const auto afterMoved = std::pair{pen_, cursor_};
+    std::tie(pen_, cursor_) = before;
+    std::string plain;
+    writeCells(plain, wanted, row, shown);
+    if (moved.size() < plain.size()) {
+        out += moved;
+        std::tie(pen_, cursor_) = afterMoved;
+    } else {
+        out += plain;
+    }
+}
+
+// Delete-character pulls the rest of the terminal's row left and insert-character pushes it
+// right, both as far as the terminal's right edge. So the run is deleted from at one end and
+// inserted into at the other, deleting first: what lies beyond the run's last cell, on the
+// console or outside it, comes back where it was, and the blanks either made at the right
+// edge go again. Where the run ends at the right edge there is nothing beyond it to bring
+// back. Neither moves the cursor.
+void FrameWriter::writeShift(std::string& out, const RowShift& shift, int row) {
+    const int cells = std::abs(shift.cells);
+    const int terminalRow = origin_.row + row - 1;
+    const Position runStart{origin_.column + shift.first - 1, terminalRow};
+    const Position runTail{origin_.column + shift.last - cells, terminalRow};
+    const bool toRightEdge = origin_.column + shift.last == size_.columns;
+    if (shift.cells > 0) {
+        moveTo(out, runStart);
+        out += csi(cells, 'P');
+        if (!toRightEdge) {
+            moveTo(out, runTail);
+            out += csi(cells, '@');
+        }
+    } else {
+        if (!toRightEdge) {
+            moveTo(out, runTail);
+            out += csi(cells, 'P');
+        }
+        moveTo(out, runStart);
+        out += csi(cells, '@');
+    }
+}
+
+void FrameWriter::writeCells(std::string& out, const ShownRow& wanted, int row,
+                             const ShownRow& shown) {
+    for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+        const auto index = static_cast<std::size_t>(column - 1);
+        if (shown[index] == wanted[index]) {
+            continue;
+        }
+        const ShownCell cell = *wanted[index];
+        const Position position{origin_.column + column - 1, origin_.row + row - 1};
+        moveTo(out, position);
+        out += penChange(pen_, cell.attribute, mode_);
+        pen_ = cell.attribute;
+        charset_.append(out, CP437_TO_UNICODE[cell.character]);
+        // A character in the last column leaves the cursor waiting to wrap, where
+        // terminals disagree on what a relative move does.
+        if (position.column + 1 < size_.columns) {
+            cursor_ = Position{position.column + 1, position.row};
+        } else {
+            cursor_.reset();
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "console/screen_state.h"
 #include "hosts/terminal/color_sequences.h"
+#include "hosts/terminal/row_shift.h"
 #include "hosts/terminal/terminal_charset.h"
 #include "hosts/terminal/terminal_size.h"
 
@@ -20,11 +21,15 @@ inline constexpr std::string_view SYNC_END = "\x1b[?2026l";
 // Turns the console's screens into what a terminal needs to show them. It keeps what the terminal
 // shows and writes only cells that changed, moving the cursor only where the next changed
 // cell is not the one the cursor stands on and naming a colour only where it changes.
+// Where the terminal can delete and insert characters, a row whose cells moved along it (the
+// scroller's) is moved there instead of written again.
 // The console sits centred on a larger terminal; a smaller one gets a notice instead.
 class FrameWriter {
 public:
-    explicit FrameWriter(ColorMode mode, TerminalCharset charset = {})
-        : mode_(mode), charset_(std::move(charset)) {}
+    // shiftCellsMax: how many cells at once the terminal deletes and inserts with CSI n P
+    // and CSI n @; 0 where it has not both.
+    explicit FrameWriter(ColorMode mode, TerminalCharset charset = {}, int shiftCellsMax = 0)
+        : mode_(mode), charset_(std::move(charset)), shiftCellsMax_(shiftCellsMax) {}
 
     // The bytes that bring a terminal of this size from what it shows to the frame, in
     // one synchronized update; empty when there is nothing to change.
@@ -45,11 +50,15 @@ private:
     std::string drawNotice();
     void beginUpdate(std::string& out);
     void beginCells(std::string& out);
+    void writeRow(std::string& out, const ScreenState& frame, int row);
+    void writeShift(std::string& out, const RowShift& shift, int row);
+    void writeCells(std::string& out, const ShownRow& wanted, int row, const ShownRow& shown);
     void moveTo(std::string& out, Position target);
     void placeCursor(std::string& out, const ScreenState& frame);
 
     ColorMode mode_;
     TerminalCharset charset_;
+    int shiftCellsMax_;
     Shown shown_ = Shown::Unknown;
     TerminalSize size_{};
     Position origin_{0, 0};

@@ -29,22 +29,41 @@ ScreenState greyFrame() {
 struct Setting {
     ColorMode mode;
     TerminalSize size;
+    int shiftCellsMax = 0;
 };
 
 void PrintTo(const Setting& setting, std::ostream* out) {
     *out << (setting.mode == ColorMode::TrueColor ? "24-bit colour, " : "16 colours, ")
          << setting.size.columns << " x " << setting.size.rows;
+    if (setting.shiftCellsMax > 0) {
+        *out << ", shifts up to " << setting.shiftCellsMax;
+    }
+}
+
+// The cells first..last of a row moved by `cells` (left when positive), the cells left
+// behind given `fresh`.
+void shiftCells(ScreenMemory& cells, int row, RowShift shift, std::uint8_t fresh) {
+    const ScreenMemory before = cells;
+    for (int column = shift.first; column <= shift.last; ++column) {
+        const int source = column + shift.cells;
+        if (source >= shift.first && source <= shift.last) {
+            const std::size_t from = cellOffset(source, row);
+            putCell(cells, column, row, before[from], before[from + 1]);
+        } else {
+            putCell(cells, column, row, fresh, before[cellOffset(column, row) + 1]);
+        }
+    }
 }
 
 class FrameWriterOnTerminal : public testing::TestWithParam<Setting> {};
 
-// Random frames, from a few cells to all of them changing, with the cursor moving,
-// showing and hiding: after every update the emulator shows exactly the frame, and
-// every update is empty or one synchronized block.
+// Random frames, from a few cells to all of them changing, runs of a row moving along it,
+// the cursor moving, showing and hiding: after every update the emulator shows exactly the
+// frame, and every update is empty or one synchronized block.
 TEST_P(FrameWriterOnTerminal, ShowsEveryFrameExactly) {
     const Setting setting = GetParam();
     EmulatedTerminal terminal(setting.size.columns, setting.size.rows);
-    FrameWriter writer(setting.mode);
+    FrameWriter writer(setting.mode, {}, setting.shiftCellsMax);
     std::mt19937 random(2026);
     const auto below = [&random](int n) {
         return static_cast<int>(random() % static_cast<unsigned>(n));
@@ -57,6 +76,13 @@ TEST_P(FrameWriterOnTerminal, ShowsEveryFrameExactly) {
         for (int change = 0; change < changes; ++change) {
             putCell(frame.cells, below(SCREEN_COLUMNS) + 1, below(SCREEN_ROWS) + 1,
                     static_cast<std::uint8_t>(below(256)), static_cast<std::uint8_t>(below(256)));
+        }
+        if (below(2) == 0) {
+            const int first = below(SCREEN_COLUMNS) + 1;
+            const int last = first + below(SCREEN_COLUMNS - first + 1);
+            const int cells = (below(ROW_SHIFT_CELLS_MAX) + 1) * (below(2) == 0 ? 1 : -1);
+            shiftCells(frame.cells, below(SCREEN_ROWS) + 1, {first, last, cells},
+                       static_cast<std::uint8_t>(below(256)));
         }
         if (below(4) == 0) {
             frame.cursorHidden = !frame.cursorHidden;
@@ -84,7 +110,10 @@ INSTANTIATE_TEST_SUITE_P(Settings, FrameWriterOnTerminal,
                          testing::Values(Setting{ColorMode::TrueColor, {80, 25}},
                                          Setting{ColorMode::SixteenColors, {80, 25}},
                                          Setting{ColorMode::TrueColor, {100, 30}},
-                                         Setting{ColorMode::SixteenColors, {81, 26}}));
+                                         Setting{ColorMode::SixteenColors, {81, 26}},
+                                         Setting{ColorMode::TrueColor, {80, 25}, 4},
+                                         Setting{ColorMode::SixteenColors, {100, 30}, 4},
+                                         Setting{ColorMode::TrueColor, {81, 26}, 1}));
 
 // After a first full drawing of grey blanks (which leaves the cursor waiting to wrap in
 // the last cell), each change and the exact bytes it takes.
@@ -136,6 +165,80 @@ TEST(FrameWriter, WritesOnlyWhatChanged) {
             putCell(frame.cells, column, row, character, attribute);
         }
         EXPECT_EQ(writer.update(frame, c.size), c.expected) << c.what;
+    }
+}
+
+// A scroller's row of letters, blue on light grey in columns 2..79 of row 24, moved along
+// its row: the exact bytes, and what the emulator shows after them.
+TEST(FrameWriter, MovesARowWhoseCellsMovedAlongIt) {
+    const std::uint8_t BAND = makeAttribute(1, 7);
+    const std::string BEGIN(SYNC_BEGIN);
+    const std::string END(SYNC_END);
+    std::string letters;
+    for (int column = 2; column <= 79; ++column) {
+        letters += static_cast<char>('A' + column % 26);
+    }
+    const std::string allWritten = BEGIN + "\x1b[24;2H\x1b[34;47m" + letters.substr(1) + "z" + END;
+    const struct {
+        const char* what;
+        TerminalSize size;
+        int shiftCellsMax;
+        RowShift shift;
+        std::string expected;
+        std::uint8_t fresh = 'z';
+    } cases[] = {
+        {"left by one: deleted at the run's start, inserted at its end",
+         CONSOLE_SIZE,
+         4,
+         {2, 79, 1},
+         BEGIN + "\x1b[24;2H\x1b[P\x1b[77C\x1b[@\x1b[34;47mz" + END},
+        {"right by two: deleted at the run's end first",
+         CONSOLE_SIZE,
+         4,
+         {2, 79, -2},
+         BEGIN + "\x1b[24;78H\x1b[2P\r\x1b[C\x1b[2@\x1b[34;47mzz" + END},
+        {"to the terminal's right edge, nothing beyond to bring back",
+         CONSOLE_SIZE,
+         4,
+         {2, 80, 1},
+         BEGIN + "\x1b[24;2H\x1b[P\x1b[78Cz" + END},
+        {"centred: the rest of the terminal's row comes back",
+         {100, 30},
+         4,
+         {2, 80, 1},
+         BEGIN + "\x1b[26;12H\x1b[P\x1b[78C\x1b[@z" + END},
+        {"a terminal without the sequences", CONSOLE_SIZE, 0, {2, 79, 1}, allWritten},
+        {"farther than the terminal moves at once",
+         CONSOLE_SIZE,
+         1,
+         {2, 79, 2},
+         BEGIN + "\x1b[24;2H\x1b[34;47m" + letters.substr(2) + "zz" + END},
+        {"a blank comes in, written: the terminal's blank has the current pen's colours",
+         CONSOLE_SIZE,
+         4,
+         {2, 79, 1},
+         BEGIN + "\x1b[24;2H\x1b[P\x1b[77C\x1b[@\x1b[34;47m " + END,
+         ' '},
+        {"a short run goes as its cells",
+         CONSOLE_SIZE,
+         4,
+         {10, 13, 1},
+         BEGIN + "\x1b[24;10H\x1b[34;47m" + letters.substr(9, 3) + "z" + END},
+    };
+    for (const auto& c : cases) {
+        FrameWriter writer(ColorMode::SixteenColors, {}, c.shiftCellsMax);
+        EmulatedTerminal terminal(c.size.columns, c.size.rows);
+        ScreenState frame = greyFrame();
+        for (int column = 2; column <= 79; ++column) {
+            putCell(frame.cells, column, 24,
+                    static_cast<std::uint8_t>(letters[static_cast<std::size_t>(column - 2)]), BAND);
+        }
+        terminal.feed(writer.update(frame, c.size));
+        shiftCells(frame.cells, 24, c.shift, c.fresh);
+        const std::string update = writer.update(frame, c.size);
+        EXPECT_EQ(update, c.expected) << c.what;
+        terminal.feed(update);
+        expectShows(terminal, frame, c.size);
     }
 }
 
