@@ -3,6 +3,7 @@
 
 #include "command_line/shell_quoted.h"
 #include "hosts/terminal/terminal_colors.h"
+#include "hosts/terminal/terminal_shifts.h"
 
 #include <array>
 #include <cerrno>
@@ -45,6 +46,7 @@ TerminalCharset localeCharset() {
 
 TerminalDevice::TerminalDevice() : charset_(localeCharset()) {
     checkTerminalType(std::getenv("TERM"));
+    shiftCellsMax_ = terminfoShiftCells(std::getenv("TERM"));
     descriptor_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor_ < 0 || isatty(descriptor_) == 0) {
         if (descriptor_ >= 0) {

@@ -31,6 +31,8 @@ public:
     int descriptor() const { return descriptor_; }
     // What the terminal is to be sent the characters in, by the locale.
     const TerminalCharset& charset() const { return charset_; }
+    // How many cells of a row TERM's type moves at once; 0 where it cannot.
+    int shiftCellsMax() const { return shiftCellsMax_; }
     TerminalSize size() const;
     // Writes all of the bytes, waiting while the terminal is slow to take them; false
     // when the terminal has gone.
@@ -41,6 +43,7 @@ public:
 
 private:
     TerminalCharset charset_;
+    int shiftCellsMax_ = 0;
     int descriptor_ = -1;
 };
 

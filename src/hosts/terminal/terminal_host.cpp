@@ -11,7 +11,7 @@
 
 TerminalHost::TerminalHost(SpeakerOutput& speaker, const TerminalSettings& settings)
     : RealTimeHost(speaker), modes_(device_.descriptor()),
-      writer_(settings.colors, device_.charset()), size_(device_.size()),
+      writer_(settings.colors, device_.charset(), device_.shiftCellsMax()), size_(device_.size()),
       frame_(blankGreyScreen()) {
     startSchedule();
 }
