@@ -65,7 +65,7 @@ run: run-deps
 	$(BUILD_DIR)/src/app/iron-vanguards $(ARGS)
 
 # The terminal front end in a pseudo-terminal, then the window front end on an Xvfb of its
-# own, each to the end of the first scroller pass.
+# own, each to the end of the first scroller pass; then the terminal's bytes a frame.
 bench: build
 	@echo "== the terminal, with the sound device this machine has; load average $$(cut -d' ' -f1-3 /proc/loadavg)"
 	$(BUILD_DIR)/bench/terminal/intro-terminal-bench $(BUILD_DIR)/src/app/iron-vanguards
@@ -74,6 +74,8 @@ bench: build
 		--sound-server
 	@echo "== the window, on an Xvfb of its own, with the sound device this machine has; load average $$(cut -d' ' -f1-3 /proc/loadavg)"
 	$(BUILD_DIR)/bench/window/intro-window-bench $(BUILD_DIR)/src/app/iron-vanguards
+	@echo "== the frame writer's bytes for the first scroller pass, in virtual time"
+	$(BUILD_DIR)/bench/terminal/intro-frame-bytes-bench
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps

@@ -266,6 +266,8 @@ int main(int argc, char** argv) {
     std::printf("bytes per frame      median %zu, max %zu (frames 2..%d); frame 1, with the "
                 "picture and title line drawn just before it, %zu\n",
                 steady[steady.size() / 2], steady.back(), FRAMES_PER_PASS, frameBytes.front());
+    std::printf("  of which the marks %zu a frame (the synchronized update's begin and end)\n",
+                SYNC_BEGIN.size() + SYNC_END.size());
     std::printf("bytes in all         %zu\n", totalBytes);
     if (!offPaceUs.empty()) {
         std::printf(
