@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdlib>
+#include <limits>
 #include <tuple>
 
 namespace {
@@ -15,44 +17,87 @@ constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
 // Back to the terminal's own colours, then the whole screen blank in them.
 constexpr std::string_view CLEAR_SCREEN = "\x1b[0m\x1b[2J";
 
-std::string csi(int count, char final) {
-    std::string out = "\x1b[";
+int digits(int number) {
+    int count = 1;
+    for (; number >= 10; number /= 10) {
+        ++count;
+    }
+    return count;
+}
+
+void appendNumber(std::string& out, int number) {
+    std::array<char, std::numeric_limits<int>::digits10 + 1> text{};
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), number);
+    out.append(text.data(), result.ptr);
+}
+
+// ESC [ n final, where a count of 1 goes without its number.
+int csiLength(int count) {
+    return 3 + (count != 1 ? digits(count) : 0);
+}
+
+void appendCsi(std::string& out, int count, char final) {
+    out += "\x1b[";
     if (count != 1) {
-        out += std::to_string(count);
+        appendNumber(out, count);
     }
     out += final;
-    return out;
 }
 
-std::string absoluteMove(int column, int row) {
-    std::string out = "\x1b[";
+int absoluteMoveLength(int column, int row) {
+    return 3 + (row > 0 || column > 0 ? digits(row + 1) : 0) +
+           (column > 0 ? 1 + digits(column + 1) : 0);
+}
+
+void appendAbsoluteMove(std::string& out, int column, int row) {
+    out += "\x1b[";
     if (row > 0 || column > 0) {
-        out += std::to_string(row + 1);
+        appendNumber(out, row + 1);
     }
     if (column > 0) {
-        out += ';' + std::to_string(column + 1);
+        out += ';';
+        appendNumber(out, column + 1);
     }
     out += 'H';
-    return out;
 }
 
-std::string horizontalMove(int from, int to) {
+// Back to the left by a carriage return, and on from the row's start, where that is
+// shorter than the move back.
+bool backFromStart(int from, int to) {
+    return 1 + (to > 0 ? csiLength(to) : 0) < csiLength(from - to);
+}
+
+int horizontalMoveLength(int from, int to) {
     if (to > from) {
-        return csi(to - from, 'C');
+        return csiLength(to - from);
     }
     if (to == from) {
-        return {};
+        return 0;
     }
-    std::string back = csi(from - to, 'D');
-    std::string fromStart = "\r" + (to > 0 ? csi(to, 'C') : std::string());
-    return fromStart.size() < back.size() ? fromStart : back;
+    return backFromStart(from, to) ? 1 + (to > 0 ? csiLength(to) : 0) : csiLength(from - to);
 }
 
-std::string verticalMove(int from, int to) {
+void appendHorizontalMove(std::string& out, int from, int to) {
     if (to > from) {
-        return csi(to - from, 'B');
+        appendCsi(out, to - from, 'C');
+    } else if (to < from && backFromStart(from, to)) {
+        out += '\r';
+        if (to > 0) {
+            appendCsi(out, to, 'C');
+        }
+    } else if (to < from) {
+        appendCsi(out, from - to, 'D');
     }
-    return to < from ? csi(from - to, 'A') : std::string();
+}
+
+int verticalMoveLength(int from, int to) {
+    return to == from ? 0 : csiLength(std::abs(to - from));
+}
+
+void appendVerticalMove(std::string& out, int from, int to) {
+    if (to != from) {
+        appendCsi(out, std::abs(to - from), to > from ? 'B' : 'A');
+    }
 }
 
 std::u32string widened(std::string_view ascii) {
@@ -76,15 +121,24 @@ void FrameWriter::invalidate() {
 }
 
 std::string FrameWriter::update(const ScreenState& frame, TerminalSize size) {
+    std::string out;
+    update(frame, size, out);
+    return out;
+}
+
+void FrameWriter::update(const ScreenState& frame, TerminalSize size, std::string& out) {
+    updateStart_ = out.size();
     if (size != size_) {
         invalidate();
         size_ = size;
     }
     if (size.columns < SCREEN_COLUMNS || size.rows < SCREEN_ROWS) {
-        return shown_ == Shown::Notice ? std::string() : drawNotice();
+        if (shown_ != Shown::Notice) {
+            drawNotice(out);
+        }
+        return;
     }
 
-    std::string out;
     const bool redraw = shown_ != Shown::Console;
     if (redraw) {
         beginCells(out);
@@ -95,21 +149,21 @@ std::string FrameWriter::update(const ScreenState& frame, TerminalSize size) {
     }
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
         if (redraw) {
-            writeCells(out, shownRow(frame.cells, row), row, ShownRow{});
+            StaleCells everyCell;
+            everyCell.fill(true);
+            writeCells(out, rowCells(frame.cells, row), row, everyCell);
         } else {
             writeRow(out, frame, row);
         }
     }
     cells_ = frame.cells;
     placeCursor(out, frame);
-    if (!out.empty()) {
+    if (out.size() != updateStart_) {
         out += SYNC_END;
     }
-    return out;
 }
 
-std::string FrameWriter::drawNotice() {
-    std::string out;
+void FrameWriter::drawNotice(std::string& out) {
     beginCells(out);
     out += CLEAR_SCREEN;
     pen_.reset();
@@ -123,7 +177,7 @@ std::string FrameWriter::drawNotice() {
     for (int index = 0; index < lineCount && top + index < size_.rows; ++index) {
         const std::u32string& line = lines[static_cast<std::size_t>(index)];
         const int width = std::min(static_cast<int>(line.size()), size_.columns);
-        out += absoluteMove((size_.columns - width) / 2, top + index);
+        appendAbsoluteMove(out, (size_.columns - width) / 2, top + index);
         for (int at = 0; at < width; ++at) {
             charset_.append(out, line[static_cast<std::size_t>(at)]);
         }
@@ -131,11 +185,10 @@ std::string FrameWriter::drawNotice() {
     cursor_.reset();
     out += SYNC_END;
     shown_ = Shown::Notice;
-    return out;
 }
 
-void FrameWriter::beginUpdate(std::string& out) {
-    if (out.empty()) {
+void FrameWriter::beginUpdate(std::string& out) const {
+    if (out.size() == updateStart_) {
         out += SYNC_BEGIN;
     }
 }
@@ -150,33 +203,40 @@ void FrameWriter::beginCells(std::string& out) {
     }
 }
 
-// With a shift that fits, the row is written both ways and the shorter goes out.
+// With a shift that fits, the row is written both ways and the shorter goes out. Each
+// stale cell costs at least its character, so a moved row shorter than their count needs
+// no weighing.
 void FrameWriter::writeRow(std::string& out, const ScreenState& frame, int row) {
-    const ShownRow shown = shownRow(cells_, row);
-    const ShownRow wanted = shownRow(frame.cells, row);
-    if (shown == wanted) {
+    const RowCells shown = rowCells(cells_, row);
+    const RowCells wanted = rowCells(frame.cells, row);
+    if (std::equal(shown.begin(), shown.end(), wanted.begin())) {
         return;
     }
     beginCells(out);
+    const StaleCells stale = staleCells(shown, wanted, std::nullopt);
     const std::optional<RowShift> shift =
         shiftCellsMax_ > 0 ? bestRowShift(shown, wanted, shiftCellsMax_) : std::nullopt;
     if (!shift) {
-        writeCells(out, wanted, row, shown);
+        writeCells(out, wanted, row, stale);
         return;
     }
     const auto before = std::pair{pen_, cursor_};
-    std::string moved;
-    writeShift(moved, *shift, row);
-    writeCells(moved, wanted, row, shifted(shown, *shift));
+    const std::size_t movedStart = out.size();
+    writeShift(out, *shift, row);
+    writeCells(out, wanted, row, staleCells(shown, wanted, shift));
+    const std::size_t movedBytes = out.size() - movedStart;
+    if (movedBytes < static_cast<std::size_t>(std::count(stale.begin(), stale.end(), true))) {
+        return;
+    }
     const auto afterMoved = std::pair{pen_, cursor_};
     std::tie(pen_, cursor_) = before;
-    std::string plain;
-    writeCells(plain, wanted, row, shown);
-    if (moved.size() < plain.size()) {
-        out += moved;
-        std::tie(pen_, cursor_) = afterMoved;
+    plain_.clear();
+    writeCells(plain_, wanted, row, stale);
+    if (plain_.size() <= movedBytes) {
+        out.resize(movedStart);
+        out += plain_;
     } else {
-        out += plain;
+        std::tie(pen_, cursor_) = afterMoved;
     }
 }
 
@@ -194,34 +254,36 @@ void FrameWriter::writeShift(std::string& out, const RowShift& shift, int row) {
     const bool toRightEdge = origin_.column + shift.last == size_.columns;
     if (shift.cells > 0) {
         moveTo(out, runStart);
-        out += csi(cells, 'P');
+        appendCsi(out, cells, 'P');
         if (!toRightEdge) {
             moveTo(out, runTail);
-            out += csi(cells, '@');
+            appendCsi(out, cells, '@');
         }
     } else {
         if (!toRightEdge) {
             moveTo(out, runTail);
-            out += csi(cells, 'P');
+            appendCsi(out, cells, 'P');
         }
         moveTo(out, runStart);
-        out += csi(cells, '@');
+        appendCsi(out, cells, '@');
     }
 }
 
-void FrameWriter::writeCells(std::string& out, const ShownRow& wanted, int row,
-                             const ShownRow& shown) {
+void FrameWriter::writeCells(std::string& out, RowCells wanted, int row, const StaleCells& stale) {
     for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-        const auto index = static_cast<std::size_t>(column - 1);
-        if (shown[index] == wanted[index]) {
+        if (!stale[static_cast<std::size_t>(column - 1)]) {
             continue;
         }
-        const ShownCell cell = *wanted[index];
+        const auto offset = static_cast<std::size_t>(column - 1) * BYTES_PER_CELL;
+        const std::uint8_t character = wanted[offset];
+        const std::uint8_t attribute = wanted[offset + 1];
         const Position position{origin_.column + column - 1, origin_.row + row - 1};
         moveTo(out, position);
-        out += penChange(pen_, cell.attribute, mode_);
-        pen_ = cell.attribute;
-        charset_.append(out, CP437_TO_UNICODE[cell.character]);
+        if (pen_ != attribute) {
+            out += penChange(pen_, attribute, mode_);
+            pen_ = attribute;
+        }
+        charset_.append(out, CP437_TO_UNICODE[character]);
         // A character in the last column leaves the cursor waiting to wrap, where
         // terminals disagree on what a relative move does.
         if (position.column + 1 < size_.columns) {
@@ -232,19 +294,20 @@ void FrameWriter::writeCells(std::string& out, const ShownRow& wanted, int row,
     }
 }
 
+// The shorter of the move from where the cursor is and the move to the place itself.
 void FrameWriter::moveTo(std::string& out, Position target) {
     if (cursor_ == target) {
         return;
     }
-    std::string move = absoluteMove(target.column, target.row);
-    if (cursor_) {
-        std::string relative =
-            verticalMove(cursor_->row, target.row) + horizontalMove(cursor_->column, target.column);
-        if (relative.size() < move.size()) {
-            move = std::move(relative);
-        }
+    const bool relative = cursor_ && verticalMoveLength(cursor_->row, target.row) +
+                                             horizontalMoveLength(cursor_->column, target.column) <
+                                         absoluteMoveLength(target.column, target.row);
+    if (relative) {
+        appendVerticalMove(out, cursor_->row, target.row);
+        appendHorizontalMove(out, cursor_->column, target.column);
+    } else {
+        appendAbsoluteMove(out, target.column, target.row);
     }
-    out += move;
     cursor_ = target;
 }
 

@@ -7,6 +7,7 @@
 #include "hosts/terminal/terminal_charset.h"
 #include "hosts/terminal/terminal_size.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,8 @@ public:
     // The bytes that bring a terminal of this size from what it shows to the frame, in
     // one synchronized update; empty when there is nothing to change.
     std::string update(const ScreenState& frame, TerminalSize size);
+    // The same appended to out, whose capacity a caller writing every screen keeps.
+    void update(const ScreenState& frame, TerminalSize size, std::string& out);
     // What the terminal shows is not known any more (it was resized, or given back to the
     // shell for a while): the next update draws everything.
     void invalidate();
@@ -47,12 +50,12 @@ private:
     };
     enum class Shown { Unknown, Notice, Console };
 
-    std::string drawNotice();
-    void beginUpdate(std::string& out);
+    void drawNotice(std::string& out);
+    void beginUpdate(std::string& out) const;
     void beginCells(std::string& out);
     void writeRow(std::string& out, const ScreenState& frame, int row);
     void writeShift(std::string& out, const RowShift& shift, int row);
-    void writeCells(std::string& out, const ShownRow& wanted, int row, const ShownRow& shown);
+    void writeCells(std::string& out, RowCells wanted, int row, const StaleCells& stale);
     void moveTo(std::string& out, Position target);
     void placeCursor(std::string& out, const ScreenState& frame);
 
@@ -66,4 +69,6 @@ private:
     std::optional<std::uint8_t> pen_; // empty: the terminal's own colours, or not known
     std::optional<Position> cursor_;  // empty: not known, or waiting to wrap
     std::optional<bool> cursorVisible_;
+    std::size_t updateStart_ = 0; // where this update's bytes begin in the caller's string
+    std::string plain_;           // a row written cell by cell, to weigh against moving it
 };

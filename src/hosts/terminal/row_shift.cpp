@@ -5,57 +5,69 @@
 
 namespace {
 
-std::size_t at(int column) {
-    return static_cast<std::size_t>(column - 1);
+bool sameCell(RowCells shown, int shownColumn, RowCells wanted, int wantedColumn) {
+    const auto from = static_cast<std::size_t>(shownColumn - 1) * BYTES_PER_CELL;
+    const auto to = static_cast<std::size_t>(wantedColumn - 1) * BYTES_PER_CELL;
+    return shown[from] == wanted[to] && shown[from + 1] == wanted[to + 1];
 }
 
-int differingCells(const ShownRow& shown, const ShownRow& wanted, int first, int last) {
+// Where the shift leaves the cell of a column of its run, or nothing where it blanked it.
+std::optional<int> shownColumnAfter(const RowShift& shift, int column) {
+    const int source = column + shift.cells;
+    if (source < shift.first || source > shift.last) {
+        return std::nullopt;
+    }
+    return source;
+}
+
+// How many cells of the run differ after the shift, counting on only while fewer than
+// `limit` do.
+int differingAfter(RowCells shown, RowCells wanted, const RowShift& shift, int limit) {
     int count = 0;
-    for (int column = first; column <= last; ++column) {
-        count += shown[at(column)] != wanted[at(column)];
+    for (int column = shift.first; column <= shift.last && count < limit; ++column) {
+        const std::optional<int> source = shownColumnAfter(shift, column);
+        count += !source || !sameCell(shown, *source, wanted, column);
     }
     return count;
 }
 
 } // namespace
 
-ShownRow shownRow(const ScreenMemory& memory, int row) {
-    ShownRow cells;
+RowCells rowCells(const ScreenMemory& memory, int row) {
+    return RowCells(memory.data() + cellOffset(1, row), BYTES_PER_ROW);
+}
+
+StaleCells staleCells(RowCells shown, RowCells wanted, const std::optional<RowShift>& shift) {
+    StaleCells stale{};
     for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-        const std::size_t offset = cellOffset(column, row);
-        cells[at(column)] = ShownCell{memory[offset], memory[offset + 1]};
+        const bool inRun = shift && column >= shift->first && column <= shift->last;
+        const std::optional<int> source = inRun ? shownColumnAfter(*shift, column) : column;
+        stale[static_cast<std::size_t>(column - 1)] =
+            !source || !sameCell(shown, *source, wanted, column);
     }
-    return cells;
+    return stale;
 }
 
-ShownRow shifted(const ShownRow& shown, const RowShift& shift) {
-    ShownRow moved = shown;
-    for (int column = shift.first; column <= shift.last; ++column) {
-        const int source = column + shift.cells;
-        const bool inRun = source >= shift.first && source <= shift.last;
-        moved[at(column)] = inRun ? shown[at(source)] : std::nullopt;
-    }
-    return moved;
-}
-
-std::optional<RowShift> bestRowShift(const ShownRow& shown, const ShownRow& wanted, int cellsMax) {
+std::optional<RowShift> bestRowShift(RowCells shown, RowCells wanted, int cellsMax) {
     int first = 1;
-    while (first <= SCREEN_COLUMNS && shown[at(first)] == wanted[at(first)]) {
+    while (first <= SCREEN_COLUMNS && sameCell(shown, first, wanted, first)) {
         ++first;
     }
     int last = SCREEN_COLUMNS;
-    while (last > first && shown[at(last)] == wanted[at(last)]) {
+    while (last > first && sameCell(shown, last, wanted, last)) {
         --last;
     }
     if (first > last) {
         return std::nullopt;
     }
     std::optional<RowShift> best;
-    int fewest = differingCells(shown, wanted, first, last);
-    for (int cells = 1; cells <= cellsMax && cells < last - first + 1; ++cells) {
+    int fewest = differingAfter(shown, wanted, {first, last, 0}, SCREEN_COLUMNS + 1);
+    // A shift blanks as many cells as it moves, each one to write again, so none that
+    // moves as many cells as differ now can leave fewer.
+    for (int cells = 1; cells <= cellsMax && cells < last - first + 1 && cells < fewest; ++cells) {
         for (const int signedCells : {cells, -cells}) {
             const RowShift shift{first, last, signedCells};
-            const int differing = differingCells(shifted(shown, shift), wanted, first, last);
+            const int differing = differingAfter(shown, wanted, shift, fewest);
             if (differing < fewest) {
                 fewest = differing;
                 best = shift;
