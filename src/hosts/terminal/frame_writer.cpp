@@ -147,16 +147,20 @@ void FrameWriter::update(const ScreenState& frame, TerminalSize size, std::strin
         origin_ = {(size.columns - SCREEN_COLUMNS) / 2, (size.rows - SCREEN_ROWS) / 2};
         shown_ = Shown::Console;
     }
-    for (int row = 1; row <= SCREEN_ROWS; ++row) {
-        if (redraw) {
-            StaleCells everyCell;
-            everyCell.fill(true);
-            writeCells(out, rowCells(frame.cells, row), row, everyCell);
-        } else {
-            writeRow(out, frame, row);
+    // Most screens the show gives change no cell, so one comparison of the whole screen
+    // passes them.
+    if (redraw || frame.cells != cells_) {
+        for (int row = 1; row <= SCREEN_ROWS; ++row) {
+            if (redraw) {
+                StaleCells everyCell;
+                everyCell.fill(true);
+                writeCells(out, rowCells(frame.cells, row), row, everyCell);
+            } else {
+                writeRow(out, frame, row);
+            }
         }
+        cells_ = frame.cells;
     }
-    cells_ = frame.cells;
     placeCursor(out, frame);
     if (out.size() != updateStart_) {
         out += SYNC_END;
