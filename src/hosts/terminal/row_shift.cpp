@@ -2,6 +2,7 @@
 #include "hosts/terminal/row_shift.h"
 
 #include <cstddef>
+#include <cstdlib>
 
 namespace {
 
@@ -21,21 +22,19 @@ std::optional<int> shownColumnAfter(const RowShift& shift, int column) {
 }
 
 // How many cells of the run differ after the shift, counting on only while fewer than
-// `limit` do.
+// `limit` do. The cells it blanked differ all; the others are the run's cells moved along.
 int differingAfter(RowCells shown, RowCells wanted, const RowShift& shift, int limit) {
-    int count = 0;
-    for (int column = shift.first; column <= shift.last && count < limit; ++column) {
-        const std::optional<int> source = shownColumnAfter(shift, column);
-        count += !source || !sameCell(shown, *source, wanted, column);
+    const int blanked = std::abs(shift.cells);
+    const int from = shift.cells > 0 ? shift.first : shift.first + blanked;
+    const int to = shift.cells > 0 ? shift.last - blanked : shift.last;
+    int count = blanked;
+    for (int column = from; column <= to && count < limit; ++column) {
+        count += !sameCell(shown, column + shift.cells, wanted, column);
     }
     return count;
 }
 
 } // namespace
-
-RowCells rowCells(const ScreenMemory& memory, int row) {
-    return RowCells(memory.data() + cellOffset(1, row), BYTES_PER_ROW);
-}
 
 StaleCells staleCells(RowCells shown, RowCells wanted, const std::optional<RowShift>& shift) {
     StaleCells stale{};

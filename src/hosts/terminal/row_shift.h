@@ -29,7 +29,10 @@ struct RowShift {
 // For each column of a row, column 1 first, whether the terminal must be sent its cell.
 using StaleCells = std::array<bool, SCREEN_COLUMNS>;
 
-RowCells rowCells(const ScreenMemory& memory, int row);
+inline RowCells rowCells(const ScreenMemory& memory, int row) {
+    return RowCells(memory.data() + cellOffset(1, row), BYTES_PER_ROW);
+}
+
 // The cells whose wanted character or attribute differs from the one shown, after the
 // shift where there is one. A cell that the shift has just blanked is not known (terminals
 // fill it with the current background or their own), so it is stale too.
