@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace {
@@ -60,11 +61,13 @@ std::vector<std::size_t> frameBytes(const std::vector<ShownScreen>& shows,
 }
 
 // Kept out of line so that an instruction count (valgrind --tool=callgrind) gives each of
-// its two calls' cost apart.
+// its two calls' cost apart. The bytes go to one string, as a server's for a viewer.
 [[gnu::noinline]] void writeScreens(FrameWriter& writer, std::span<const ShownScreen> screens,
                                     TerminalSize size) {
+    std::string out;
     for (const ShownScreen& screen : screens) {
-        writer.update(screen, size);
+        out.clear();
+        writer.update(screen, size, out);
     }
 }
 
