@@ -24,6 +24,9 @@ run_packages="$run_packages libavformat-dev libavcodec-dev libswscale-dev libswr
 run_packages="$run_packages libavutil-dev"
 # The manual pages.
 run_packages="$run_packages scdoc"
+# The network server: fibers for the viewers' shows, and the telnet, SSH and HTTP
+# libraries it speaks through.
+run_packages="$run_packages libboost-context-dev libtelnet-dev libssh-dev libhttp-parser-dev"
 
 # GoogleTest; clang for the fuzzers and the sanitizers' runtimes, with its formatter and
 # linter.
@@ -38,6 +41,9 @@ test_packages="$test_packages xvfb xdotool"
 # The desktop entry's check, and the Debian package: its build flags, shlibdeps (which
 # needs file), lintian; man and col to read the pages back.
 test_packages="$test_packages desktop-file-utils dpkg-dev file lintian man-db bsdextrautils"
+# The server's tests play to real clients: telnet, OpenSSH's ssh, curl; xterm for the
+# picture of a telnet session; HAProxy in front of several servers.
+test_packages="$test_packages telnet openssh-client curl xterm haproxy"
 
 case "${1:-test}" in
 run)
