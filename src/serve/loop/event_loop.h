@@ -3,7 +3,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+
+struct DescriptorWatch;
 
 // What a fiber waits for on a descriptor, and what it found ready.
 enum class Interest : unsigned { Read = 1, Write = 2, ReadOrWrite = 3 };
@@ -33,7 +36,8 @@ public:
     // Level-triggered: returns at once when the descriptor is ready now. For a descriptor
     // a library reads and writes itself (libssh's); LoopSocket has the cheaper way for the
     // loop's own sockets.
-    Readiness waitDescriptor(int descriptor, Interest interest, std::optional<std::int64_t> untilNs);
+    Readiness waitDescriptor(int descriptor, Interest interest,
+                             std::optional<std::int64_t> untilNs);
     // From a fiber: suspends it until untilNs or the loop starts stopping.
     void sleepUntil(std::int64_t untilNs);
 
@@ -45,4 +49,18 @@ public:
 
     // Runs until requestStop has been called and every fiber has ended.
     void run();
+
+private:
+    friend class LoopSocket;
+    struct State;
+
+    // LoopSocket's: the descriptor watched edge-triggered into watch until forget.
+    void watchEdges(int descriptor, DescriptorWatch& watch);
+    void forget(int descriptor);
+    // Suspends the calling fiber until watch (where given) meets the interest, untilNs or
+    // the stop; returns what watch then holds.
+    Readiness suspend(DescriptorWatch* watch, Interest interest,
+                      std::optional<std::int64_t> untilNs);
+
+    std::unique_ptr<State> state_;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "serve/loop/descriptor_watch.h"
 #include "serve/loop/event_loop.h"
 
 #include <cstddef>
@@ -35,4 +36,10 @@ public:
 
     int descriptor() const;
     const std::string& peerAddress() const;
+
+private:
+    EventLoop& loop_;
+    int descriptor_;
+    std::string peerAddress_;
+    DescriptorWatch watch_;
 };
