@@ -3,6 +3,7 @@
 # manual pages and the package all take them from here.
 set(INTRO_PROGRAM iron-vanguards)
 set(CAPTURE_PROGRAM iron-vanguards-capture)
+set(SERVE_PROGRAM iron-vanguards-serve)
 set(INTRO_COPYRIGHT_YEARS 2026)
 set(INTRO_COPYRIGHT_HOLDER "The Iron Vanguards intro authors")
 

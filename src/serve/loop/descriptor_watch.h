@@ -16,7 +16,9 @@ struct DescriptorWatch {
 // Whether what is ready is what a fiber waits for: a hang-up meets every interest, so that
 // the next read or write learns of it.
 inline bool meets(const Readiness& ready, Interest interest) {
-    const bool wantsRead = (static_cast<unsigned>(interest) & static_cast<unsigned>(Interest::Read)) != 0;
-    const bool wantsWrite = (static_cast<unsigned>(interest) & static_cast<unsigned>(Interest::Write)) != 0;
+    const bool wantsRead =
+        (static_cast<unsigned>(interest) & static_cast<unsigned>(Interest::Read)) != 0;
+    const bool wantsWrite =
+        (static_cast<unsigned>(interest) & static_cast<unsigned>(Interest::Write)) != 0;
     return ready.hungUp || (wantsRead && ready.readable) || (wantsWrite && ready.writable);
 }

@@ -5,12 +5,11 @@
 #include "serve/loop/descriptor_watch.h"
 #include "serve/loop/fiber_sanitizer.h"
 
+#include <array>
+#include <atomic>
 #include <boost/context/fiber.hpp>
 #include <boost/context/preallocated.hpp>
 #include <boost/context/protected_fixedsize_stack.hpp>
-
-#include <array>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <deque>
@@ -18,13 +17,12 @@
 #include <list>
 #include <map>
 #include <stdexcept>
-#include <system_error>
-#include <unordered_map>
-#include <utility>
-
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <system_error>
 #include <unistd.h>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -55,7 +53,7 @@ std::uint32_t epollEventsOf(Interest interest) {
 
 // A fiber of the loop, from its spawn until its body returns.
 struct LoopFiber {
-    boost::context::fiber context; // where it goes on, while it is not running
+    boost::context::fiber context;  // where it goes on, while it is not running
     boost::context::fiber loopSide; // inside it: the loop to go back to
     std::function<void()> body;
     SanitizerContext sanitizer;
@@ -284,7 +282,9 @@ Readiness EventLoop::waitDescriptor(int descriptor, Interest interest,
     return suspend(&watch, interest, untilNs);
 }
 
-void EventLoop::sleepUntil(std::int64_t untilNs) { suspend(nullptr, Interest::Read, untilNs); }
+void EventLoop::sleepUntil(std::int64_t untilNs) {
+    suspend(nullptr, Interest::Read, untilNs);
+}
 
 void EventLoop::requestStop() {
     state_->stopRequested.store(true);
@@ -293,7 +293,9 @@ void EventLoop::requestStop() {
     [[maybe_unused]] const ssize_t written = write(state_->stopDescriptor, &one, sizeof one);
 }
 
-bool EventLoop::stopping() const { return state_->stopRequested.load(); }
+bool EventLoop::stopping() const {
+    return state_->stopRequested.load();
+}
 
 void EventLoop::run() {
     std::array<epoll_event, 256> events{};

@@ -2,12 +2,11 @@
 #include "serve/loop/loop_socket.h"
 
 #include <cerrno>
-#include <system_error>
-#include <utility>
-
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -87,6 +86,10 @@ Readiness LoopSocket::wait(Interest interest, std::optional<std::int64_t> untilN
     return loop_.suspend(&watch_, interest, untilNs);
 }
 
-int LoopSocket::descriptor() const { return descriptor_; }
+int LoopSocket::descriptor() const {
+    return descriptor_;
+}
 
-const std::string& LoopSocket::peerAddress() const { return peerAddress_; }
+const std::string& LoopSocket::peerAddress() const {
+    return peerAddress_;
+}

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "build_info.h"
+#include "command_line/option_grammar.h"
+#include "command_line/program_output.h"
+#include "command_line/standard_output.h"
+#include "serve/accept_viewers.h"
+#include "serve/listener.h"
+#include "serve/privileges.h"
+#include "serve/serve_command_line.h"
+#include "serve/serve_exit_codes.h"
+#include "serve/serve_places.h"
+#include "serve/serve_transports.h"
+#include "serve/stderr_viewer_log.h"
+#include "serve/stop_signals.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CannotServe : UserError {
+    using UserError::UserError;
+};
+
+void say(const std::string& line) { sayLine(SERVE_PROGRAM, line); }
+
+// The state folder, made (for the owner alone) when it is not there; returned too when it
+// was made here, for it to be given to the user the server becomes.
+std::optional<fs::path> prepareStateFolder(const fs::path& folder) {
+    std::error_code error;
+    if (fs::is_directory(folder, error)) {
+        return std::nullopt;
+    }
+    if (!fs::create_directories(folder, error) || error) {
+        throw CannotServe("cannot make the state folder " + folder.string() + ": " +
+                          error.message());
+    }
+    fs::permissions(folder, fs::perms::owner_all, error);
+    return folder;
+}
+
+struct Listening {
+    int descriptor;
+    const Transport* transport;
+};
+
+std::vector<Listening> listenForEach(const ServeOptions& options,
+                                     const std::vector<Transport>& transports) {
+    std::vector<Listening> listening;
+    for (const ListenerRequest& request : options.listeners) {
+        const auto found = std::find_if(transports.begin(), transports.end(),
+                                        [&](const Transport& transport) {
+                                            return transport.protocol == request.protocol;
+                                        });
+        if (found == transports.end()) {
+            throw CannotServe("this build has no " + request.protocol + " server");
+        }
+        const int descriptor = listenOn(request.endpoint, request.protocol);
+        listening.push_back({descriptor, &*found});
+        say("listening for " + request.protocol + " on " +
+            endpointText(listeningEndpoint(descriptor)));
+    }
+    return listening;
+}
+
+ServeSettings settingsOf(const ServeOptions& options) {
+    ServeSettings settings;
+    settings.maxShowMs = options.maxShowMs;
+    settings.siteFolder = options.siteFolder.value_or(defaultSiteFolder().value_or(fs::path()));
+    return settings;
+}
+
+void serve(const ServeOptions& options) {
+    raiseDescriptorLimit();
+    const StopSignals signals;
+    EventLoop loop;
+    const fs::path stateFolder = options.stateFolder.value_or(defaultStateFolder().value_or(""));
+    const bool keepsState = std::any_of(options.listeners.begin(), options.listeners.end(),
+                                        [](const ListenerRequest& request) {
+                                            return request.protocol == "ssh";
+                                        });
+    if (keepsState && stateFolder.empty()) {
+        throw CannotServe("no state folder: give one with --state-dir");
+    }
+    const std::optional<fs::path> madeFolder =
+        keepsState ? prepareStateFolder(stateFolder) : std::nullopt;
+    const std::vector<Transport> transports = builtTransports(stateFolder, say);
+    const std::vector<Listening> listening = listenForEach(options, transports);
+    dropPrivileges(options.userName, madeFolder);
+
+    const ServeSettings settings = settingsOf(options);
+    StderrViewerLog log;
+    ServeContext context{loop, settings, log};
+    Admission admission(options.maxViewers, options.perAddress);
+    loop.spawn([&signals, &loop] { signals.stopLoopOnSignal(loop); });
+    for (const Listening& listener : listening) {
+        loop.spawn([listener, &admission, &context] {
+            acceptViewers(listener.descriptor, *listener.transport, admission, context, say);
+            close(listener.descriptor);
+        });
+    }
+    loop.run();
+}
+
+int runProgram(std::span<char*> argv) {
+    ServeOptions options;
+    try {
+        const std::span<char*> after = argv.subspan(std::min<std::size_t>(argv.size(), 1));
+        const std::vector<std::string_view> arguments(after.begin(), after.end());
+        options = parseServeCommandLine(arguments);
+    } catch (const CommandLineError& error) {
+        sayUsageError(SERVE_PROGRAM, error.what());
+        return EXIT_SERVE_USAGE;
+    }
+    if (options.help) {
+        printOut(serveHelp());
+        return EXIT_SERVED;
+    }
+    if (options.version) {
+        printOut(std::string(SERVE_PROGRAM) + " " + std::string(INTRO_VERSION) + "\n");
+        printOut(LICENCE_NOTE);
+        return EXIT_SERVED;
+    }
+    try {
+        serve(options);
+    } catch (const UserError& error) {
+        say(error.what());
+        return EXIT_CANNOT_SERVE;
+    } catch (const std::system_error& error) {
+        say(error.what());
+        return EXIT_CANNOT_SERVE;
+    }
+    return EXIT_SERVED;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int exitCode = runProgram(std::span(argv, static_cast<std::size_t>(argc)));
+    return exitClosingStandardOutput(SERVE_PROGRAM, exitCode, EXIT_SERVE_USAGE);
+}
