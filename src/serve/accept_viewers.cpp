@@ -22,8 +22,8 @@ std::string addressText(const sockaddr_storage& address) {
         inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&address)->sin6_addr,
                   text.data(), text.size());
     } else {
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&address)->sin_addr,
-                  text.data(), text.size());
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&address)->sin_addr, text.data(),
+                  text.size());
     }
     return text.data();
 }

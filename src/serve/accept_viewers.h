@@ -13,4 +13,5 @@
 // line why not by the transport's refusal (and that line said to sayRefusal), then closed.
 // The listener stays the caller's.
 void acceptViewers(int listener, const Transport& transport, Admission& admission,
-                   ServeContext& context, const std::function<void(const std::string&)>& sayRefusal);
+                   ServeContext& context,
+                   const std::function<void(const std::string&)>& sayRefusal);

@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstring>
-
 #include <grp.h>
 #include <pwd.h>
 #include <sys/resource.h>

@@ -11,7 +11,17 @@
 namespace {
 
 enum Setting : int {
-    HELP, VERSION, TELNET, SSH, HTTP, MAX_VIEWERS, PER_ADDRESS, MAX_SHOW, STATE_DIR, USER, SITE
+    HELP,
+    VERSION,
+    TELNET,
+    SSH,
+    HTTP,
+    MAX_VIEWERS,
+    PER_ADDRESS,
+    MAX_SHOW,
+    STATE_DIR,
+    USER,
+    SITE
 };
 
 constexpr std::string_view ENDPOINT_TAKES = "[ADDRESS:]PORT";
@@ -126,7 +136,8 @@ ServeOptions parseServeCommandLine(std::span<const std::string_view> arguments) 
                     [&options](const GivenOption& given) { return take(given, options); });
     if (options.listeners.empty()) {
         for (const ListenerDefault& listener : DEFAULT_LISTENERS) {
-            options.listeners.push_back({std::string(listener.protocol), {"127.0.0.1", listener.port}});
+            options.listeners.push_back(
+                {std::string(listener.protocol), {"127.0.0.1", listener.port}});
         }
     }
     return options;

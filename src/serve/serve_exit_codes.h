@@ -5,7 +5,7 @@
 #include <string_view>
 
 // The server's exit codes; --help and the manual page list them.
-inline constexpr int EXIT_SERVED = 0;    // stopped by SIGTERM or SIGINT once every show ended
+inline constexpr int EXIT_SERVED = 0;       // stopped by SIGTERM or SIGINT once every show ended
 inline constexpr int EXIT_CANNOT_SERVE = 1; // a port, the state folder or the user failed
 inline constexpr int EXIT_SERVE_USAGE = 2;  // the command line is wrong, or standard output failed
 

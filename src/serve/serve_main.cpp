@@ -29,7 +29,9 @@ struct CannotServe : UserError {
     using UserError::UserError;
 };
 
-void say(const std::string& line) { sayLine(SERVE_PROGRAM, line); }
+void say(const std::string& line) {
+    sayLine(SERVE_PROGRAM, line);
+}
 
 // The state folder, made (for the owner alone) when it is not there; returned too when it
 // was made here, for it to be given to the user the server becomes.
@@ -55,10 +57,10 @@ std::vector<Listening> listenForEach(const ServeOptions& options,
                                      const std::vector<Transport>& transports) {
     std::vector<Listening> listening;
     for (const ListenerRequest& request : options.listeners) {
-        const auto found = std::find_if(transports.begin(), transports.end(),
-                                        [&](const Transport& transport) {
-                                            return transport.protocol == request.protocol;
-                                        });
+        const auto found =
+            std::find_if(transports.begin(), transports.end(), [&](const Transport& transport) {
+                return transport.protocol == request.protocol;
+            });
         if (found == transports.end()) {
             throw CannotServe("this build has no " + request.protocol + " server");
         }
@@ -82,10 +84,9 @@ void serve(const ServeOptions& options) {
     const StopSignals signals;
     EventLoop loop;
     const fs::path stateFolder = options.stateFolder.value_or(defaultStateFolder().value_or(""));
-    const bool keepsState = std::any_of(options.listeners.begin(), options.listeners.end(),
-                                        [](const ListenerRequest& request) {
-                                            return request.protocol == "ssh";
-                                        });
+    const bool keepsState =
+        std::any_of(options.listeners.begin(), options.listeners.end(),
+                    [](const ListenerRequest& request) { return request.protocol == "ssh"; });
     if (keepsState && stateFolder.empty()) {
         throw CannotServe("no state folder: give one with --state-dir");
     }

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <string_view>
-
 #include <unistd.h>
 
 namespace fs = std::filesystem;

@@ -34,7 +34,9 @@ std::string_view colorsName(ColorMode colors) {
     return "16 colours";
 }
 
-std::string who(const ViewerRecord& viewer) { return viewer.protocol + " " + viewer.address; }
+std::string who(const ViewerRecord& viewer) {
+    return viewer.protocol + " " + viewer.address;
+}
 
 } // namespace
 

@@ -3,9 +3,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <system_error>
-
 #include <sys/signalfd.h>
+#include <system_error>
 #include <unistd.h>
 
 StopSignals::StopSignals() {
@@ -23,7 +22,9 @@ StopSignals::StopSignals() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-StopSignals::~StopSignals() { close(descriptor_); }
+StopSignals::~StopSignals() {
+    close(descriptor_);
+}
 
 void StopSignals::stopLoopOnSignal(EventLoop& loop) const {
     while (!loop.stopping()) {

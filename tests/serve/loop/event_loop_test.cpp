@@ -3,17 +3,15 @@
 #include "serve/loop/event_loop.h"
 #include "serve/loop/loop_socket.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
-
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -183,8 +181,8 @@ TEST(EventLoop, WaitDescriptorReportsWhatIsReadyNowEachTime) {
     std::vector<bool> readable;
     loop.spawn([&] {
         const auto wait = [&] {
-            return loop.waitDescriptor(pipeEnds[0], Interest::Read,
-                                       monotonicNs() + 20 * NS_PER_MS).readable;
+            return loop.waitDescriptor(pipeEnds[0], Interest::Read, monotonicNs() + 20 * NS_PER_MS)
+                .readable;
         };
         readable.push_back(wait());
         EXPECT_EQ(write(pipeEnds[1], "ab", 2), 2);

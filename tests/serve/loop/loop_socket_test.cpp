@@ -3,16 +3,14 @@
 #include "serve/loop/event_loop.h"
 #include "serve/loop/loop_socket.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstdint>
-#include <string>
-#include <vector>
-
+#include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -39,7 +37,9 @@ void resetAndClose(int descriptor) {
     close(descriptor);
 }
 
-void justClose(int descriptor) { close(descriptor); }
+void justClose(int descriptor) {
+    close(descriptor);
+}
 
 struct PeerEnd {
     const char* name;
