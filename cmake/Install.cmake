@@ -7,7 +7,8 @@ option(INTRO_DEBIAN_PACKAGE "Install the Debian package's copyright and changelo
 set(CMAKE_INSTALL_DOCDIR share/doc/${INTRO_PROGRAM} CACHE PATH "Documentation")
 include(GNUInstallDirs)
 
-install(TARGETS iron-vanguards iron-vanguards-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS iron-vanguards iron-vanguards-capture iron-vanguards-serve
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The window front end and the ways to a sound device, which the program loads from there
 # (src/app), and the video encoder, which the capture tool loads from there.
 install(TARGETS intro_window_module intro_pulse_module intro_alsa_module intro_video_module
@@ -18,7 +19,7 @@ find_program(SCDOC scdoc REQUIRED)
 find_program(GZIP gzip REQUIRED)
 set(man_dir ${PROJECT_BINARY_DIR}/man)
 set(INTRO_MAN_PAGES)
-foreach(program ${INTRO_PROGRAM} ${CAPTURE_PROGRAM})
+foreach(program ${INTRO_PROGRAM} ${CAPTURE_PROGRAM} ${SERVE_PROGRAM})
     set(page ${man_dir}/${program}.6)
     configure_file(${PROJECT_SOURCE_DIR}/docs/man/${program}.6.scd ${page}.scd @ONLY)
     add_custom_command(

@@ -18,7 +18,9 @@ pressed. It draws the PC's 80 x 25 colour text screen in a window that
 looks like the VGA text mode, or in a terminal, with the speaker's sound.
 A headless capture tool writes what the intro shows and sounds as screen
 dumps, PNG images, tone lists and WAV files, as a video with its sound (MP4,
-WebM, lossless Matroska or GIF) and as an asciicast terminal recording.")
+WebM, lossless Matroska or GIF) and as an asciicast terminal recording.
+A server plays the show to every viewer who comes by telnet, SSH or HTTP,
+each their own show from its start.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -22,6 +22,7 @@ trap 'rm -rf "$stage" "$expected"' EXIT
 {
     echo "usr/local/bin/$program"
     echo "usr/local/bin/$capture"
+    echo "usr/local/bin/$program-serve"
     echo "usr/local/$module_dir/$program-window.so"
     echo "usr/local/$module_dir/$program-pulse.so"
     echo "usr/local/$module_dir/$program-alsa.so"
@@ -32,6 +33,7 @@ trap 'rm -rf "$stage" "$expected"' EXIT
     done
     echo "usr/local/share/man/man6/$program.6.gz"
     echo "usr/local/share/man/man6/$capture.6.gz"
+    echo "usr/local/share/man/man6/$program-serve.6.gz"
     echo "usr/local/share/doc/$program/README.md"
     echo "usr/local/share/doc/$program/LICENSE"
     echo "usr/local/share/doc/$program/THIRD-PARTY-NOTICES"
@@ -45,7 +47,7 @@ if [ "$installed" != "$(cat "$expected")" ]; then
 fi
 
 status=0
-for name in "$program" "$capture"; do
+for name in "$program" "$capture" "$program-serve"; do
     line=$("$stage/usr/local/bin/$name" --version | head -n 1)
     if [ "$line" != "$name $version" ]; then
         echo "$name --version says '$line'"

@@ -44,8 +44,9 @@ for output in "screen dumps" "PNG" "WAV" "video" "terminal recording"; do
 done
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for path in ./usr/games/$program ./usr/games/$program-capture \
+for path in ./usr/games/$program ./usr/games/$program-capture ./usr/games/$program-serve \
     ./usr/share/man/man6/$program.6.gz ./usr/share/man/man6/$program-capture.6.gz \
+    ./usr/share/man/man6/$program-serve.6.gz \
     ./usr/share/applications/$program.desktop \
     ./usr/share/icons/hicolor/48x48/apps/$program.png \
     ./usr/share/doc/$program/copyright ./usr/share/doc/$program/changelog.gz \
