@@ -64,6 +64,16 @@ run: run-deps
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	$(BUILD_DIR)/src/app/iron-vanguards $(ARGS)
 
+# The server from the build, on this machine's telnet 2323, SSH 2222 and HTTP 8080, until
+# interrupted: make serve ARGS='--telnet 2323'. It serves the web page when `make web` has
+# built it.
+.PHONY: serve
+serve: run-deps
+	$(CONFIGURE) $(RUN_TREE) $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target iron-vanguards-serve
+	@[ -d $(WEB_DIR)/site ] || echo "No web page: 'make web' builds it; serving the show alone."
+	$(BUILD_DIR)/src/serve/iron-vanguards-serve $(ARGS)
+
 # The terminal front end in a pseudo-terminal, then the window front end on an Xvfb of its
 # own, each to the end of the first scroller pass; then the terminal's bytes a frame.
 bench: build
