@@ -41,8 +41,8 @@ ListenError listenFailure(const Endpoint& endpoint, std::string_view protocol, i
     if (!why.empty()) {
         why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
     }
-    return ListenError("cannot listen for " + std::string(protocol) + " on " +
-                       endpointText(endpoint) + ": " + why);
+    return ListenError{"cannot listen for " + std::string(protocol) + " on " +
+                       endpointText(endpoint) + ": " + why};
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 namespace {
 
 PrivilegeError failed(const std::string& what) {
-    return PrivilegeError(what + ": " + std::strerror(errno));
+    return PrivilegeError{what + ": " + std::strerror(errno)};
 }
 
 } // namespace

@@ -26,7 +26,7 @@ struct ServeOptions {
     std::vector<ListenerRequest> listeners;
     std::size_t maxViewers = 10000;
     std::size_t perAddress = 20;
-    std::int64_t maxShowMs = 600 * 1000;
+    std::int64_t maxShowMs = std::int64_t{600} * 1000;
     std::optional<std::filesystem::path> stateFolder; // otherwise serve_places.h's
     std::string userName = "nobody";                  // taken on only when started as root
     std::optional<std::filesystem::path> siteFolder;  // otherwise serve_places.h's

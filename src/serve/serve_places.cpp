@@ -22,7 +22,7 @@ std::optional<fs::path> absoluteVariable(const char* name) {
 } // namespace
 
 std::optional<fs::path> defaultStateFolder() {
-    if (const auto systemd = absoluteVariable("STATE_DIRECTORY")) {
+    if (auto systemd = absoluteVariable("STATE_DIRECTORY")) {
         return systemd; // it may list several, separated by ':'; the unit names one
     }
     if (geteuid() == 0) {

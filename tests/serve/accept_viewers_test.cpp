@@ -4,11 +4,10 @@
 #include "serve/listener.h"
 #include "serve/stop_signals.h"
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
 #include <array>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -28,7 +27,8 @@ Transport greetingTransport() {
             [](LoopSocket& socket, ServeContext&) {
                 socket.writeSome(bytesOf("welcome\n"));
                 std::array<std::uint8_t, 16> buffer{};
-                while (!socket.readSome(buffer).ended && !socket.wait(Interest::Read, std::nullopt).hungUp) {
+                while (!socket.readSome(buffer).ended &&
+                       !socket.wait(Interest::Read, std::nullopt).hungUp) {
                 }
             },
             [](LoopSocket& socket, std::string_view line) {
@@ -86,7 +86,7 @@ constexpr std::string_view TOO_MANY =
     "iron-vanguards-serve: too many viewers from your address; try again later\n";
 
 const std::array STEPS{
-    Step{"127.0.0.2", false, WELCOME}, Step{"127.0.0.2", false, WELCOME},
+    Step{"127.0.0.2", false, WELCOME},  Step{"127.0.0.2", false, WELCOME},
     Step{"127.0.0.2", false, TOO_MANY}, Step{"127.0.0.3", false, WELCOME},
     Step{"127.0.0.4", false, BUSY},     Step{"127.0.0.2", true, {}},
     Step{"127.0.0.4", false, WELCOME},  Step{"127.0.0.3", false, BUSY},
@@ -109,8 +109,9 @@ TEST(AcceptViewers, AdmitsUpToTheLimitsAndTellsTheOthersWhy) {
         std::vector<std::pair<std::string, Viewer>> watching;
         for (const Step& step : STEPS) {
             if (step.leaves) {
-                const auto found = std::find_if(watching.begin(), watching.end(),
-                                                [&](const auto& viewer) { return viewer.first == step.from; });
+                const auto found =
+                    std::find_if(watching.begin(), watching.end(),
+                                 [&](const auto& viewer) { return viewer.first == step.from; });
                 watching.erase(found);
                 loop.sleepUntil(monotonicNs() + 20 * NS_PER_MS); // for the server to see it go
                 continue;
@@ -133,7 +134,8 @@ TEST(AcceptViewers, AdmitsUpToTheLimitsAndTellsTheOthersWhy) {
     }
     EXPECT_EQ(replies, expected);
     ASSERT_EQ(refusals.size(), 3U);
-    EXPECT_EQ(refusals[0], "test 127.0.0.2: refused, " + std::string(TOO_MANY.substr(0, TOO_MANY.size() - 1)));
+    EXPECT_EQ(refusals[0],
+              "test 127.0.0.2: refused, " + std::string(TOO_MANY.substr(0, TOO_MANY.size() - 1)));
 }
 
 TEST(Listener, APortInUseIsNamedWithWhy) {
@@ -143,8 +145,8 @@ TEST(Listener, APortInUseIsNamedWithWhy) {
         listenOn(taken, "telnet");
         ADD_FAILURE() << "listened twice on one port";
     } catch (const ListenError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "cannot listen for telnet on " + endpointText(taken) + ": address already in use");
+        EXPECT_EQ(std::string(error.what()), "cannot listen for telnet on " + endpointText(taken) +
+                                                 ": address already in use");
     }
     close(first);
 }

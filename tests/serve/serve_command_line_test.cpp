@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "command_line/option_grammar.h"
 #include "serve/serve_command_line.h"
 
-#include "command_line/option_grammar.h"
-
-#include <gtest/gtest.h>
-
 #include <array>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -34,7 +32,8 @@ const std::array REFUSED{
     Refused{{"--telnet", "99999"}, "option '--telnet' takes [ADDRESS:]PORT, not '99999'"},
     Refused{{"--ssh=localhost:22"}, "option '--ssh' takes [ADDRESS:]PORT, not 'localhost:22'"},
     Refused{{"--http=::1:8080"}, "option '--http' takes [ADDRESS:]PORT, not '::1:8080'"},
-    Refused{{"--http=[127.0.0.1]:80"}, "option '--http' takes [ADDRESS:]PORT, not '[127.0.0.1]:80'"},
+    Refused{{"--http=[127.0.0.1]:80"},
+            "option '--http' takes [ADDRESS:]PORT, not '[127.0.0.1]:80'"},
     Refused{{"--telnet=127.0.0.1:2", "--telnet=2"},
             "'--telnet=127.0.0.1:2' and '--telnet=2' cannot both be given"},
     Refused{{"--max-viewers=0"},

@@ -25,9 +25,9 @@
 // A fiber's stack: 64 KiB keeps a viewer's cost to the pages its show touches; the
 // sanitizers' instrumented frames are several times larger.
 #if defined(SERVE_FIBER_ADDRESS_SANITIZER) || defined(SERVE_FIBER_THREAD_SANITIZER)
-inline constexpr std::size_t FIBER_STACK_BYTES = 512 * 1024;
+inline constexpr std::size_t FIBER_STACK_BYTES = std::size_t{512} * 1024;
 #else
-inline constexpr std::size_t FIBER_STACK_BYTES = 64 * 1024;
+inline constexpr std::size_t FIBER_STACK_BYTES = std::size_t{64} * 1024;
 #endif
 
 // One context as the sanitizers know it: a fiber's, or the loop thread's own.

@@ -65,7 +65,7 @@ TEST(LoopSocket, APeerThatGoesEndsAWaitingRead) {
             EXPECT_EQ(server.readSome(buffer).bytes, 0U);
             found = server.wait(Interest::Read, monotonicNs() + 20 * NS_PER_S);
             read = server.readSome(buffer);
-            const std::vector<std::uint8_t> block(64 * 1024, 'x');
+            const std::vector<std::uint8_t> block(std::size_t{64} * 1024, 'x');
             for (int attempt = 0; attempt < 64 && !writeEnded; ++attempt) {
                 writeEnded = server.writeSome(block).ended;
                 server.wait(Interest::Write, monotonicNs() + 10 * NS_PER_MS);
