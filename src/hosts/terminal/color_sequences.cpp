@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int BRIGHT_COLORS = 8;
+constexpr int SGR_BOLD = 1;
 constexpr int SGR_BLINK = 5;
 constexpr int SGR_NO_BLINK = 25;
 
@@ -17,6 +18,10 @@ void appendParameter(std::string& out, std::string_view parameter) {
         out += ';';
     }
     out += parameter;
+}
+
+int ansiForeground(int color) {
+    return 30 + VGA_TO_ANSI[static_cast<std::size_t>(color % BRIGHT_COLORS)];
 }
 
 std::string rgbParameter(int selector, const RgbColor& color) {
@@ -38,8 +43,7 @@ std::string foregroundParameter(int color, ColorMode mode) {
     }
     // The bright half is the aixterm range 90-97, not bold, which some terminals draw
     // in a heavier font.
-    const int ansi = VGA_TO_ANSI[static_cast<std::size_t>(color % BRIGHT_COLORS)];
-    return std::to_string((color >= BRIGHT_COLORS ? 90 : 30) + ansi);
+    return std::to_string(ansiForeground(color) + (color >= BRIGHT_COLORS ? 60 : 0));
 }
 
 std::string backgroundParameter(int color, ColorMode mode) {
@@ -50,6 +54,33 @@ std::string backgroundParameter(int color, ColorMode mode) {
         return paletteParameter(48, color);
     }
     return std::to_string(40 + VGA_TO_ANSI[static_cast<std::size_t>(color)]);
+}
+
+std::string ansiSysPenChange(std::optional<std::uint8_t> from, std::uint8_t to) {
+    const int foreground = foregroundOf(to);
+    const bool bright = foreground >= BRIGHT_COLORS;
+    if (from &&
+        ((foregroundOf(*from) >= BRIGHT_COLORS && !bright) || (blinkOf(*from) && !blinkOf(to)))) {
+        from.reset();
+    }
+    std::string parameters;
+    if (!from) {
+        appendParameter(parameters, "0");
+    }
+    if (bright && (!from || foregroundOf(*from) < BRIGHT_COLORS)) {
+        appendParameter(parameters, std::to_string(SGR_BOLD));
+    }
+    if (!from || foregroundOf(*from) % BRIGHT_COLORS != foreground % BRIGHT_COLORS) {
+        appendParameter(parameters, std::to_string(ansiForeground(foreground)));
+    }
+    if (!from || backgroundOf(*from) != backgroundOf(to)) {
+        appendParameter(parameters,
+                        backgroundParameter(backgroundOf(to), ColorMode::SixteenColors));
+    }
+    if (blinkOf(to) && (!from || !blinkOf(*from))) {
+        appendParameter(parameters, std::to_string(SGR_BLINK));
+    }
+    return parameters.empty() ? std::string() : "\x1b[" + parameters + "m";
 }
 
 } // namespace
@@ -65,6 +96,9 @@ ColorMode colorModeFor(const char* colorterm, const char* term) {
 }
 
 std::string penChange(std::optional<std::uint8_t> from, std::uint8_t to, ColorMode mode) {
+    if (mode == ColorMode::AnsiSysColors) {
+        return ansiSysPenChange(from, to);
+    }
     std::string parameters;
     if (!from) {
         appendParameter(parameters, "0");

@@ -10,8 +10,11 @@
 
 // How the terminal is told colours: the palette's exact values as 24-bit colour, the
 // nearest entries of the 256-colour palette, or the 16 colours every colour terminal knows
-// (which its theme may paint in colours of its own).
-enum class ColorMode { TrueColor, Palette256, SixteenColors };
+// (which its theme may paint in colours of its own). The 16 colours go in the aixterm form
+// (bright foregrounds as 90-97) or in ANSI.SYS's, the one the BBS world's clients take:
+// bold for the bright foregrounds, and a reset to turn bold or blink off, which it has
+// no other way to do.
+enum class ColorMode { TrueColor, Palette256, SixteenColors, AnsiSysColors };
 
 // The best the environment vouches for: COLORTERM is how terminals say they take 24-bit
 // colour, and a TERM naming 256 colours (xterm-256color, tmux-256color) takes those.

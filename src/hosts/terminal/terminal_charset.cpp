@@ -103,6 +103,15 @@ std::optional<TerminalCharset> TerminalCharset::ofLocale(const char* lcAll, cons
     return charset;
 }
 
+TerminalCharset TerminalCharset::codePage437() {
+    TerminalCharset charset;
+    charset.name_ = "CP437";
+    for (std::size_t code = 0x80; code < CP437_TO_UNICODE.size(); ++code) {
+        charset.bytes_[CP437_TO_UNICODE[code]] = static_cast<char>(code);
+    }
+    return charset;
+}
+
 bool TerminalCharset::canShow(char32_t character) const {
     return name_.empty() || character < 0x80 || bytes_.contains(character);
 }

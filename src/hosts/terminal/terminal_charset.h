@@ -19,6 +19,10 @@ public:
     // set's name is then put in unusable.
     static std::optional<TerminalCharset> ofLocale(const char* lcAll, const char* lcCtype,
                                                    const char* lang, std::string& unusable);
+    // Code page 437 itself, for a terminal that speaks it whatever this machine's locales
+    // are: the characters from 128 up as their bytes. Those below 32 (and 127) would reach
+    // the terminal as control codes, so it lacks them.
+    static TerminalCharset codePage437();
 
     // The character set's name as the locale has it; empty for UTF-8.
     const std::string& name() const { return name_; }

@@ -72,6 +72,8 @@ TEST(ColorSequences, ChangesNameOnlyWhatDiffers) {
     };
     const ColorMode TRUE_COLOR = ColorMode::TrueColor;
     const ColorMode SIXTEEN = ColorMode::SixteenColors;
+    // Bold for bright; bold or blink turned off only by a reset that names the rest again.
+    const ColorMode ANSI_SYS = ColorMode::AnsiSysColors;
     const struct {
         std::optional<std::uint8_t> from;
         std::uint8_t to;
@@ -90,6 +92,15 @@ TEST(ColorSequences, ChangesNameOnlyWhatDiffers) {
         {std::nullopt, attr(1, 7), TRUE_COLOR, "\x1b[0;38;2;0;0;170;48;2;170;170;170m"},
         {std::nullopt, attr(15, 4, true), SIXTEEN, "\x1b[0;97;41;5m"},
         {std::nullopt, attr(0, 0), TRUE_COLOR, "\x1b[0;38;2;0;0;0;48;2;0;0;0m"},
+        {std::nullopt, attr(15, 4, true), ANSI_SYS, "\x1b[0;1;37;41;5m"},
+        {std::nullopt, attr(1, 7), ANSI_SYS, "\x1b[0;34;47m"},
+        {attr(1, 7), attr(1, 7), ANSI_SYS, ""},
+        {attr(7, 0), attr(14, 0), ANSI_SYS, "\x1b[1;33m"},
+        {attr(9, 0), attr(12, 0), ANSI_SYS, "\x1b[31m"},
+        {attr(9, 0), attr(1, 0), ANSI_SYS, "\x1b[0;34;40m"},
+        {attr(7, 0), attr(7, 6), ANSI_SYS, "\x1b[43m"},
+        {attr(7, 0), attr(7, 0, true), ANSI_SYS, "\x1b[5m"},
+        {attr(15, 0, true), attr(15, 0), ANSI_SYS, "\x1b[0;1;37;40m"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(penChange(c.from, c.to, c.mode), c.expected)

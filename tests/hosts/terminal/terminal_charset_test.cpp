@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "console/cp437.h"
 #include "hosts/terminal/terminal_charset.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,31 @@ TEST(TerminalCharset, SendsEachCharacterAsItsByteAndWhatItLacksAsAQuestionMark) 
     std::string utf8;
     TerminalCharset().append(utf8, U'╒');
     EXPECT_EQ(utf8, "\xE2\x95\x92");
+}
+
+// Made without a locale, code page 437 sends the upper half as the locale's CP437 does;
+// the PC's glyphs below 32 would be control codes on the way and go as question marks.
+TEST(TerminalCharset, CodePage437WithoutALocaleSendsTheUpperHalfAsItsBytes) {
+    std::string unusable;
+    const auto ofLocale = TerminalCharset::ofLocale("en_US.CP437", nullptr, nullptr, unusable);
+    ASSERT_TRUE(ofLocale);
+    const TerminalCharset made = TerminalCharset::codePage437();
+    EXPECT_EQ(made.name(), "CP437");
+    for (std::size_t code = 0x80; code < 0xFF; ++code) {
+        const char32_t character = CP437_TO_UNICODE[code];
+        std::string out;
+        std::string expected;
+        made.append(out, character);
+        ofLocale->append(expected, character);
+        EXPECT_EQ(out, std::string(1, static_cast<char>(code))) << code;
+        EXPECT_EQ(out, expected) << code;
+    }
+    std::string low;
+    for (const char32_t character : {U'☺', U'►', U'♪', U'⌂', U'×'}) {
+        EXPECT_FALSE(made.canShow(character));
+        made.append(low, character);
+    }
+    EXPECT_EQ(low, "?????");
 }
 
 } // namespace
