@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "serve/viewer_show.h"
+
+#include "console/program_exit.h"
+#include "hosts/common/monotonic_clock.h"
+#include "hosts/terminal/terminal_modes.h"
+#include "hosts/viewer/viewer_host.h"
+#include "show/run_intro.h"
+#include "sound/muted_speaker.h"
+
+#include <string>
+
+namespace {
+
+// Time for what is left to reach a viewer after the show: a slow link's last screens, not
+// a connection that has stopped reading.
+constexpr std::int64_t FINISH_WAIT_NS = 3 * NS_PER_S;
+
+constexpr std::string_view TIME_LIMIT_LINE = "The show has ended: its time is up.\r\n";
+
+std::string closingFor(const ViewerHost& host) {
+    std::string closing(DRAWING_RESET_SEQUENCE);
+    if (host.breakArrived()) {
+        closing += "^C\r\n";
+    } else if (host.ending() == ViewerEnding::TimeLimit) {
+        closing += TIME_LIMIT_LINE;
+    }
+    return closing;
+}
+
+ShowEnd endOf(const ViewerHost& host) {
+    if (host.breakArrived()) {
+        return ShowEnd::Break;
+    }
+    switch (host.ending()) {
+    case ViewerEnding::TimeLimit:
+        return ShowEnd::TimeLimit;
+    case ViewerEnding::ServerStopped:
+        return ShowEnd::ServerStopped;
+    case ViewerEnding::None:
+        break;
+    }
+    return ShowEnd::Key;
+}
+
+} // namespace
+
+ViewerShowResult playViewerShow(ViewerConnection& connection, const ViewerTerminal& terminal,
+                                const ViewerShowOptions& options) {
+    const std::int64_t startNs = monotonicNs();
+    MutedSpeaker speaker;
+    ViewerHost host(speaker, connection, terminal, options.endAtMs);
+    ViewerShowResult result;
+    try {
+        runIntro(host, options.picture);
+    } catch (const ProgramExit&) {
+        result.how = endOf(host);
+    } catch (const ViewerGone&) {
+        result.how = ShowEnd::ViewerGone;
+    }
+    if (result.how != ShowEnd::ViewerGone) {
+        try {
+            static_cast<void>(host.finish(closingFor(host), monotonicNs() + FINISH_WAIT_NS));
+        } catch (const ViewerGone&) {
+            result.how = ShowEnd::ViewerGone;
+        }
+    }
+    result.durationMs = (monotonicNs() - startNs) / NS_PER_MS;
+    result.bytesSent = host.bytesSent();
+    return result;
+}
