@@ -27,13 +27,15 @@ public:
 
     MemoryConnection() : startNs_(monotonicNs()) {}
 
-    std::function<std::int64_t()> clockMs = [this] { return (monotonicNs() - startNs_) / NS_PER_MS; };
+    std::function<std::int64_t()> clockMs = [this] {
+        return (monotonicNs() - startNs_) / NS_PER_MS;
+    };
     // How many bytes the connection takes now; it takes none while this says 0.
     std::function<std::size_t()> takes = [] { return std::numeric_limits<std::size_t>::max(); };
-    std::vector<Scripted> script;         // in the order they are due
+    std::vector<Scripted> script; // in the order they are due
     std::size_t goneAfterBytes = std::numeric_limits<std::size_t>::max();
     std::vector<Piece> pieces;
-    std::vector<std::size_t> offeredSizes; // what each sendSome was offered
+    std::vector<std::size_t> offeredSizes;   // what each sendSome was offered
     std::vector<std::int64_t> deliveredAtMs; // when each scripted input went in
 
     std::string received() const {

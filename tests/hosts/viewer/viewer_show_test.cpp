@@ -27,7 +27,11 @@ TEST(ViewerShow, EndsAsTheViewerOrTheServerEndsItWithTheTerminalReset) {
     } cases[] = {
         {"a key", {{800, key}}, 60'000, SIZE_MAX, ShowEnd::Key, reset},
         {"Ctrl-C", {{800, ctrlC}}, 60'000, SIZE_MAX, ShowEnd::Break, reset + "^C\r\n"},
-        {"the time limit", {}, 800, SIZE_MAX, ShowEnd::TimeLimit,
+        {"the time limit",
+         {},
+         800,
+         SIZE_MAX,
+         ShowEnd::TimeLimit,
          reset + "The show has ended: its time is up.\r\n"},
         {"the server stopping", {{800, stop}}, 60'000, SIZE_MAX, ShowEnd::ServerStopped, reset},
         {"the viewer gone", {}, 60'000, 6'000, ShowEnd::ViewerGone, ""},
