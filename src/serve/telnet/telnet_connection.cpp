@@ -61,8 +61,7 @@ void TelnetConnection::readAvailable(ViewerInput& input) {
 void TelnetConnection::await(std::optional<std::int64_t> untilNs, bool wantWritable,
                              ViewerInput& input) {
     const bool writing = wantWritable || !wire_.empty();
-    const Readiness ready =
-        socket_.wait(writing ? Interest::ReadOrWrite : Interest::Read, untilNs);
+    const Readiness ready = socket_.wait(writing ? Interest::ReadOrWrite : Interest::Read, untilNs);
     if (ready.readable || ready.hungUp) {
         readAvailable(input);
     }

@@ -22,8 +22,7 @@ public:
     TelnetConnection(LoopSocket& socket, EventLoop& loop) : socket_(socket), loop_(loop) {}
 
     std::size_t sendSome(std::string_view bytes) override;
-    void await(std::optional<std::int64_t> untilNs, bool wantWritable,
-               ViewerInput& input) override;
+    void await(std::optional<std::int64_t> untilNs, bool wantWritable, ViewerInput& input) override;
 
     TelnetProtocol& protocol() { return protocol_; }
     // Reads what has come and writes what waits; false when the socket takes no more now.

@@ -2,9 +2,9 @@
 #include "serve/telnet/telnet_protocol.h"
 
 #include <array>
+#include <libtelnet.h>
 #include <new>
 #include <utility>
-#include <libtelnet.h>
 
 namespace {
 

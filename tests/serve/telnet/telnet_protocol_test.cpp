@@ -29,9 +29,8 @@ void receive(TelnetProtocol& protocol, std::string_view in) {
 // size, the terminal type and binary both ways.
 TEST(TelnetProtocol, OpensWithItsOffersAndQuestions) {
     TelnetProtocol protocol;
-    EXPECT_EQ(protocol.takeOutgoing(),
-              bytes({IAC, WILL, ECHO, IAC, WILL, SGA, IAC, DO, NAWS, IAC, DO, TTYPE, IAC, WILL,
-                     BINARY, IAC, DO, BINARY}));
+    EXPECT_EQ(protocol.takeOutgoing(), bytes({IAC, WILL, ECHO, IAC, WILL, SGA, IAC, DO, NAWS, IAC,
+                                              DO, TTYPE, IAC, WILL, BINARY, IAC, DO, BINARY}));
     EXPECT_FALSE(protocol.answered());
     // A client that will send its type is asked for it.
     receive(protocol, bytes({IAC, WILL, TTYPE}));
@@ -64,12 +63,23 @@ TEST(TelnetProtocol, TakesWhatTheClientSays) {
          bytes({IAC, SB, TTYPE, 0, 'A', 'N', 'S', 'I', IAC, SE, IAC, SB, NAWS, 0, 80, 0, 25, IAC,
                 SE}),
          "", TerminalSize{80, 25}, "ANSI", true},
-        {"a refused size, then a type", bytes({IAC, WONT, NAWS, IAC, SB, TTYPE, 0, 'v', 't', IAC, SE}),
-         "", {}, "vt", false},
+        {"a refused size, then a type",
+         bytes({IAC, WONT, NAWS, IAC, SB, TTYPE, 0, 'v', 't', IAC, SE}),
+         "",
+         {},
+         "vt",
+         false},
         {"a huge type with controls",
-         std::string{IAC, SB, TTYPE, 0, '\x1b', '['} + longType + std::string{IAC, SE, 'k'}, "k",
-         {}, "?[" + longType.substr(0, TelnetProtocol::MAX_TYPE_BYTES - 2), false},
-        {"garbage commands", bytes({IAC, '\x01', IAC, SB, NAWS, IAC, SE, 'z', IAC, '\xf1'}), "z", {}, "",
+         std::string{IAC, SB, TTYPE, 0, '\x1b', '['} + longType + std::string{IAC, SE, 'k'},
+         "k",
+         {},
+         "?[" + longType.substr(0, TelnetProtocol::MAX_TYPE_BYTES - 2),
+         false},
+        {"garbage commands",
+         bytes({IAC, '\x01', IAC, SB, NAWS, IAC, SE, 'z', IAC, '\xf1'}),
+         "z",
+         {},
+         "",
          false},
     };
     for (const auto& c : cases) {
