@@ -81,7 +81,8 @@ HttpRequestReader::State HttpRequestReader::feed(std::string_view bytes) {
     settings.on_header_field = &HttpRequestReader::onHeaderField;
     settings.on_header_value = &HttpRequestReader::onHeaderValue;
     settings.on_headers_complete = &HttpRequestReader::onHeadersComplete;
-    const std::size_t parsed = http_parser_execute(&parser_, &settings, within.data(), within.size());
+    const std::size_t parsed =
+        http_parser_execute(&parser_, &settings, within.data(), within.size());
     headBytes_ += parsed;
     if (state_ == State::Complete) {
         return state_;

@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-#include <http_parser.h>
-
 #include <cstddef>
+#include <http_parser.h>
 #include <string>
 #include <string_view>
 
 // What the server needs of a request's head; the rest of it is read and let go.
 struct HttpRequest {
-    std::string method; // as the parser names it: "GET", "HEAD", "POST"...
-    std::string target; // the request line's target, as sent ("/?colors=16")
-    std::string accept; // every Accept header's value, joined by ", "
+    std::string method;          // as the parser names it: "GET", "HEAD", "POST"...
+    std::string target;          // the request line's target, as sent ("/?colors=16")
+    std::string accept;          // every Accept header's value, joined by ", "
     bool chunkedAllowed = false; // HTTP/1.1 or later: the body may be sent in chunks
 };
 
@@ -46,7 +45,7 @@ private:
     State state_ = State::Reading;
     int failureStatus_ = 0;
     HttpRequest request_;
-    std::string field_;       // the header's name being read; names come in pieces too
-    bool inValue_ = false;    // the last piece was of a value
+    std::string field_;        // the header's name being read; names come in pieces too
+    bool inValue_ = false;     // the last piece was of a value
     bool acceptValue_ = false; // the value being read is an Accept header's
 };

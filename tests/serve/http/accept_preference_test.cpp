@@ -16,7 +16,7 @@ constexpr AcceptCase ACCEPT_CASES[] = {
     {"*/*", false}, // curl, wget
     {"text/html,application/xhtml+xml,application/xml;q=0.9,image/avif,image/webp,"
      "image/apng,*/*;q=0.8,application/signed-exchange;v=b3;q=0.7",
-     true}, // Chromium
+     true},                                                                    // Chromium
     {"text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8", true}, // Firefox
     {"TEXT/HTML", true},
     {"text/plain, text/html;q=0.5", false},

@@ -70,7 +70,8 @@ TEST_F(SiteFolder, ServesOnlyTheFolderOwnFilesWithTheirTypes) {
     const HttpSite loaded(site);
     for (const FileCase& c : FILE_CASES) {
         SCOPED_TRACE(c.target);
-        const HttpAnswer answer = answerFor(get(std::string(c.target), std::string(c.accept)), loaded);
+        const HttpAnswer answer =
+            answerFor(get(std::string(c.target), std::string(c.accept)), loaded);
         if (c.body.empty()) {
             ASSERT_TRUE(std::holds_alternative<ErrorAnswer>(answer));
             EXPECT_EQ(std::get<ErrorAnswer>(answer).status, 404);
@@ -136,8 +137,8 @@ TEST(AnswerFor, MethodsOtherThanGetAndHeadAre405AndABrowserWithoutAPageGets404) 
         ASSERT_TRUE(std::holds_alternative<ErrorAnswer>(answer)) << method;
         EXPECT_EQ(std::get<ErrorAnswer>(answer).status, 405) << method;
     }
-    EXPECT_TRUE(std::holds_alternative<ShowAnswer>(
-        answerFor(HttpRequest{"HEAD", "/", "*/*", true}, none)));
+    EXPECT_TRUE(
+        std::holds_alternative<ShowAnswer>(answerFor(HttpRequest{"HEAD", "/", "*/*", true}, none)));
     const HttpAnswer page = answerFor(get("/", std::string(CHROMIUM_ACCEPT)), none);
     ASSERT_TRUE(std::holds_alternative<ErrorAnswer>(page));
     EXPECT_EQ(std::get<ErrorAnswer>(page).status, 404);

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "serve/http/unattended_show_end.h"
-
 #include "console/program_exit.h"
 #include "hosts/headless/headless_host.h"
+#include "serve/http/unattended_show_end.h"
 #include "show/run_intro.h"
 
 #include <gtest/gtest.h>
