@@ -30,7 +30,9 @@ run-deps:
 # Run every time with the flags of this call: it is quick, and nothing builds again unless
 # the flags changed.
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	-DCMAKE_INSTALL_PREFIX=$(PREFIX) -DINTRO_WERROR=$(WERROR)
+	-DCMAKE_INSTALL_PREFIX=$(PREFIX) -DINTRO_WERROR=$(WERROR) $(WEB_SITE_FLAG)
+# The web page, installed for the show server once `make web` has built it.
+WEB_SITE_FLAG = $(if $(wildcard $(SITE_DIR)/index.html),-DINTRO_WEB_SITE_DIR=$(abspath $(SITE_DIR)))
 
 configure: deps
 	$(CONFIGURE) -DINTRO_BUILD_TESTS=ON -DINTRO_BUILD_BENCH=ON $(CMAKE_FLAGS)

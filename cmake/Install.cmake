@@ -14,6 +14,14 @@ install(TARGETS iron-vanguards iron-vanguards-capture iron-vanguards-serve
 install(TARGETS intro_window_module intro_pulse_module intro_alsa_module intro_video_module
         LIBRARY DESTINATION ${INTRO_MODULE_DIR})
 
+# The web page that the show server sends to browsers, from the folder `make web` builds in a
+# tree of its own (the Makefile names it here once it is built), beside the programs' data.
+set(INTRO_WEB_SITE_DIR "" CACHE PATH "The built web page's folder, to install for the server")
+set(INTRO_SITE_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/${INTRO_PROGRAM}/site)
+if(INTRO_WEB_SITE_DIR)
+    install(DIRECTORY ${INTRO_WEB_SITE_DIR}/ DESTINATION ${INTRO_SITE_INSTALL_DIR})
+endif()
+
 # The manual pages: scdoc sources with the version put in, compressed as Debian wants them.
 find_program(SCDOC scdoc REQUIRED)
 find_program(GZIP gzip REQUIRED)
