@@ -88,11 +88,11 @@ HttpRequestReader::State HttpRequestReader::feed(std::string_view bytes) {
         return state_;
     }
     const auto error = static_cast<http_errno>(parser_.http_errno);
-    if (error == HPE_HEADER_OVERFLOW) {
-        fail(HEAD_TOO_LARGE);
-    } else if (error != HPE_OK) {
+    const bool overLimit =
+        error == HPE_HEADER_OVERFLOW || within.size() < bytes.size() || headBytes_ >= maxHeadBytes_;
+    if (error != HPE_OK && error != HPE_HEADER_OVERFLOW) {
         fail(BAD_REQUEST);
-    } else if (within.size() < bytes.size() || headBytes_ >= maxHeadBytes_) {
+    } else if (overLimit) {
         fail(HEAD_TOO_LARGE);
     }
     return state_;

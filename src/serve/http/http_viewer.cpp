@@ -22,7 +22,7 @@ constexpr int SERVICE_UNAVAILABLE = 503;
 constexpr std::int64_t CLOSING_WAIT_MS = 2000;
 // How much of what a client still sends is read and let go before the close, so that the
 // close does not reset the connection before the client has read the response.
-constexpr std::size_t CLOSING_DRAIN_BYTES = 64 * 1024;
+constexpr std::size_t CLOSING_DRAIN_BYTES = std::size_t{64} * 1024;
 const ViewerTerminal HTTP_TERMINAL{"", {80, 25}, TerminalCharset{}, ColorMode::TrueColor};
 
 std::int64_t afterMs(std::int64_t ms) {
@@ -75,8 +75,8 @@ std::string headOf(int status, std::string_view contentType, std::string_view ex
            std::string(extraLines) + "\r\n";
 }
 
-void sendWhole(LoopSocket& socket, int status, std::string_view contentType,
-               std::string_view body, bool withBody, std::string_view extraLines = "",
+void sendWhole(LoopSocket& socket, int status, std::string_view contentType, std::string_view body,
+               bool withBody, std::string_view extraLines = "",
                std::int64_t untilNs = afterMs(CLOSING_WAIT_MS)) {
     const std::string head =
         headOf(status, contentType,
@@ -131,8 +131,8 @@ void streamShow(LoopSocket& socket, ServeContext& context, const HttpServing& se
     viewer.terminal.colors = show.colors;
     context.log.connected(viewer);
     HttpShowConnection connection(socket, context.loop, chunked);
-    const ViewerShowOptions options{
-        show.picture, std::min(serving.unattendedEndMs, context.settings.maxShowMs)};
+    const ViewerShowOptions options{show.picture,
+                                    std::min(serving.unattendedEndMs, context.settings.maxShowMs)};
     const ViewerShowResult result = playViewerShow(connection, viewer.terminal, options);
     if (result.how != ShowEnd::ViewerGone && connection.finish(afterMs(CLOSING_WAIT_MS))) {
         closeGently(socket);
@@ -163,9 +163,10 @@ void serveHttpViewer(LoopSocket& socket, ServeContext& context, const HttpServin
         return;
     }
     if (read == HeadRead::Failed) {
-        sendError(socket, {reader.failureStatus(), reader.failureStatus() == 400
-                                                       ? "That is not a request this server reads.\n"
-                                                       : "The request's head is too long.\n"},
+        sendError(socket,
+                  {reader.failureStatus(), reader.failureStatus() == 400
+                                               ? "That is not a request this server reads.\n"
+                                               : "The request's head is too long.\n"},
                   true);
         return;
     }
