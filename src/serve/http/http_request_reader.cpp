@@ -70,7 +70,8 @@ void HttpRequestReader::fail(int status) {
 }
 
 HttpRequestReader::State HttpRequestReader::feed(std::string_view bytes) {
-    if (state_ != State::Reading) {
+    // An empty piece would tell the parser that the connection has ended.
+    if (state_ != State::Reading || bytes.empty()) {
         return state_;
     }
     // Only what fits in the limit is parsed: a head that is not complete within it fails.

@@ -103,8 +103,11 @@ HeadRead readHead(LoopSocket& socket, EventLoop& loop, HttpRequestReader& reader
         if (result.ended) {
             return HeadRead::Gone;
         }
-        reader.feed(std::string_view(reinterpret_cast<const char*>(buffer.data()), result.bytes));
-        if (result.bytes == 0 && reader.state() == HttpRequestReader::State::Reading) {
+        if (result.bytes > 0) {
+            // Only bytes: an empty feed would tell the parser that the stream has ended.
+            reader.feed(
+                std::string_view(reinterpret_cast<const char*>(buffer.data()), result.bytes));
+        } else {
             const Readiness ready = socket.wait(Interest::Read, untilNs);
             if (!ready.readable && !ready.hungUp) {
                 return loop.stopping() ? HeadRead::Gone : HeadRead::TimedOut;
