@@ -13,10 +13,10 @@
 // The server's limits and places, as its command line set them.
 struct ServeSettings {
     std::int64_t maxShowMs = std::int64_t{10} * 60 * 1000;
-    std::int64_t handshakeTimeoutMs = 5000;  // SSH's handshake, an HTTP request's head
+    std::int64_t handshakeTimeoutMs = 5000; // SSH's handshake, an HTTP request's head
     std::size_t maxRequestHeadBytes = 8192;
-    std::int64_t negotiationWaitMs = 1000;   // how long a telnet client may take to answer
-    std::filesystem::path siteFolder;        // the web page, served over HTTP
+    std::int64_t negotiationWaitMs = 1000; // how long a telnet client may take to answer
+    std::filesystem::path siteFolder;      // the web page, served over HTTP
 };
 
 // Who a viewer is, for the log: filled in by the transport as it learns it.

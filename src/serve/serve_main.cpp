@@ -92,11 +92,11 @@ void serve(const ServeOptions& options) {
     }
     const std::optional<fs::path> madeFolder =
         keepsState ? prepareStateFolder(stateFolder) : std::nullopt;
-    const std::vector<Transport> transports = builtTransports(stateFolder, say);
+    const ServeSettings settings = settingsOf(options);
+    const std::vector<Transport> transports = builtTransports(settings, stateFolder, say);
     const std::vector<Listening> listening = listenForEach(options, transports);
     dropPrivileges(options.userName, madeFolder);
 
-    const ServeSettings settings = settingsOf(options);
     StderrViewerLog log;
     ServeContext context{loop, settings, log};
     Admission admission(options.maxViewers, options.perAddress);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "serve/serve_context.h"
 #include "serve/transport.h"
 
 #include <filesystem>
@@ -9,6 +10,8 @@
 #include <vector>
 
 // The transports this build has, ready to serve: what each needs read or made first (the
-// SSH host key, in stateFolder) is, and what it says at start goes to sayLine.
-std::vector<Transport> builtTransports(const std::filesystem::path& stateFolder,
+// SSH host key, in stateFolder; the web page the settings name) is, and what it says at
+// start goes to sayLine.
+std::vector<Transport> builtTransports(const ServeSettings& settings,
+                                       const std::filesystem::path& stateFolder,
                                        const std::function<void(const std::string&)>& sayLine);

@@ -30,6 +30,8 @@ std::string_view colorsName(ColorMode colors) {
         return "256 colours";
     case ColorMode::SixteenColors:
         return "16 colours";
+    case ColorMode::AnsiSysColors:
+        return "16 colours, ANSI.SYS's form";
     }
     return "16 colours";
 }

@@ -11,9 +11,9 @@
 
 // What came from a connection while a show waited: the protocol already taken off.
 struct ViewerInput {
-    std::string keyBytes;                  // what the viewer typed, as its terminal sends it
-    std::optional<TerminalSize> size;      // the newest size, where it changed
-    bool stopRequested = false;            // the server is stopping: end the show now
+    std::string keyBytes;             // what the viewer typed, as its terminal sends it
+    std::optional<TerminalSize> size; // the newest size, where it changed
+    bool stopRequested = false;       // the server is stopping: end the show now
 };
 
 // Thrown by a connection whose viewer has gone: closed, reset, or its link failed.

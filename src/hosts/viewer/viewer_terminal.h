@@ -9,9 +9,9 @@
 
 // A viewer's terminal as its client described it, and how the show is sent to it.
 struct ViewerTerminal {
-    std::string type;          // as the client named it ("xterm-256color", "ANSI"); may be empty
+    std::string type; // as the client named it ("xterm-256color", "ANSI"); may be empty
     TerminalSize size{80, 25};
-    TerminalCharset charset;   // UTF-8, or code page 437 for the BBS world's clients
+    TerminalCharset charset; // UTF-8, or code page 437 for the BBS world's clients
     ColorMode colors = ColorMode::SixteenColors;
 };
 

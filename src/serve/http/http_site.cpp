@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "serve/http/http_site.h"
 
+#include "console/user_error.h"
 #include "serve/http/content_types.h"
 
 #include <fstream>
@@ -14,7 +15,7 @@ std::string contentsOf(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (!in.good() && !in.eof()) {
-        throw std::runtime_error("cannot read " + file.string());
+        throw UserError("cannot read " + file.string());
     }
     return bytes;
 }
@@ -25,8 +26,8 @@ HttpSite::HttpSite(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::directory_iterator entries(folder, error);
     if (error) {
-        throw std::runtime_error("cannot read the web page's folder " + folder.string() + ": " +
-                                 error.message());
+        throw UserError("cannot read the web page's folder " + folder.string() + ": " +
+                        error.message());
     }
     for (const auto& entry : entries) {
         std::string name = entry.path().filename().string();

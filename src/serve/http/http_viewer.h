@@ -15,7 +15,7 @@ struct HttpServing {
 };
 
 // The site in settings.siteFolder (none when that is empty) and the show's end. Throws
-// std::runtime_error naming a folder or file it cannot read.
+// UserError naming a folder or file it cannot read.
 HttpServing prepareHttpServing(const ServeSettings& settings);
 
 // One request on the connection and its answer: the show streamed for a terminal's client,
