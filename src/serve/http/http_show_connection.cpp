@@ -16,15 +16,13 @@ std::size_t HttpShowConnection::sendSome(std::string_view bytes) {
 void HttpShowConnection::await(std::optional<std::int64_t> untilNs, bool wantWritable,
                                ViewerInput& input) {
     flush();
-    if (!loop_.stopping()) {
-        const bool held = !framing_.held().empty();
-        const Readiness ready =
-            socket_.wait(wantWritable || held ? Interest::ReadOrWrite : Interest::Read, untilNs);
-        if (ready.readable || ready.hungUp) {
-            drainReads();
-        }
-        flush();
+    const bool held = !framing_.held().empty();
+    const Readiness ready =
+        socket_.wait(wantWritable || held ? Interest::ReadOrWrite : Interest::Read, untilNs);
+    if (ready.readable || ready.hungUp) {
+        drainReads();
     }
+    flush();
     input.stopRequested = loop_.stopping();
 }
 

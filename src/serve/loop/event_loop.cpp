@@ -244,7 +244,9 @@ Readiness EventLoop::suspend(DescriptorWatch* watch, Interest interest,
     if (fiber == nullptr) {
         throw std::logic_error("a wait of the event loop called from outside its fibers");
     }
-    if (stopping() || (untilNs && *untilNs <= monotonicNs())) {
+    // Between the stop's request and the loop's waking of every waiter, a wait would miss
+    // the wake-up: it returns at once instead.
+    if ((stopping() && !state_->waitersWokenForStop) || (untilNs && *untilNs <= monotonicNs())) {
         return watch != nullptr ? watch->ready : Readiness{};
     }
     if (watch != nullptr) {

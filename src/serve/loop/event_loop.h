@@ -41,9 +41,10 @@ public:
     // From a fiber: suspends it until untilNs or the loop starts stopping.
     void sleepUntil(std::int64_t untilNs);
 
-    // Starts stopping: every waiting fiber is woken, and each wait returns at once from
-    // then on, so that each can end what it does. Safe from any thread and from a signal
-    // handler.
+    // Starts stopping: every fiber waiting then is woken, once, so that each can learn it
+    // from stopping() and end what it does; waits after that keep their deadlines (a show
+    // ending with its wipe still waits for the wipe's frames). Safe from any thread and
+    // from a signal handler.
     void requestStop();
     bool stopping() const;
 

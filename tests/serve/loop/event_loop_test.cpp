@@ -123,7 +123,9 @@ TEST(EventLoop, AWaitOnASocketEndsAtItsDeadlineWhenNothingComes) {
 }
 
 // Every kind of wait, none with a deadline: the stop alone ends them.
-TEST(EventLoop, StopWakesEveryWaiterAndLaterWaitsReturnAtOnce) {
+// A show that is ending as the server stops still waits for its curtain wipe's frames:
+// the stop wakes each waiter once, and waits after it keep their deadlines.
+TEST(EventLoop, StopWakesEveryWaiterOnceAndLaterWaitsKeepTheirDeadlines) {
     EventLoop loop;
     const auto ends = socketPair();
     LoopSocket socket(loop, ends[0], "socket");
@@ -131,23 +133,30 @@ TEST(EventLoop, StopWakesEveryWaiterAndLaterWaitsReturnAtOnce) {
     std::array<int, 2> pipeEnds{};
     ASSERT_EQ(pipe(pipeEnds.data()), 0);
     int woken = 0;
+    constexpr std::int64_t LATER_WAIT_NS = 20 * NS_PER_MS;
+    const auto waitsItsDeadline = [&](const auto& wait) {
+        const std::int64_t startNs = monotonicNs();
+        wait(startNs + LATER_WAIT_NS);
+        EXPECT_GE(monotonicNs() - startNs, LATER_WAIT_NS);
+    };
     loop.spawn([&] {
         std::array<std::uint8_t, 8> buffer{};
         socket.readSome(buffer);
         socket.wait(Interest::Read, std::nullopt);
         ++woken;
-        socket.wait(Interest::Read, std::nullopt);
-        ++woken;
+        waitsItsDeadline([&](std::int64_t untilNs) { socket.wait(Interest::Read, untilNs); });
     });
     loop.spawn([&] {
         loop.waitDescriptor(pipeEnds[0], Interest::Read, std::nullopt);
         ++woken;
+        waitsItsDeadline([&](std::int64_t untilNs) {
+            loop.waitDescriptor(pipeEnds[0], Interest::Read, untilNs);
+        });
     });
     loop.spawn([&] {
         loop.sleepUntil(monotonicNs() + 3600 * NS_PER_S);
         ++woken;
-        loop.sleepUntil(monotonicNs() + 3600 * NS_PER_S);
-        ++woken;
+        waitsItsDeadline([&](std::int64_t untilNs) { loop.sleepUntil(untilNs); });
     });
     loop.spawn([&] {
         loop.sleepUntil(monotonicNs() + 5 * NS_PER_MS);
@@ -157,7 +166,7 @@ TEST(EventLoop, StopWakesEveryWaiterAndLaterWaitsReturnAtOnce) {
     });
     spawnWatchdog(loop);
     loop.run();
-    EXPECT_EQ(woken, 5);
+    EXPECT_EQ(woken, 3);
     close(pipeEnds[0]);
     close(pipeEnds[1]);
 }
