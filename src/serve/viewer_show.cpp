@@ -2,9 +2,11 @@
 #include "serve/viewer_show.h"
 
 #include "console/program_exit.h"
+#include "console/text_console.h"
 #include "hosts/common/monotonic_clock.h"
 #include "hosts/terminal/terminal_modes.h"
 #include "hosts/viewer/viewer_host.h"
+#include "screen/screen_routines.h"
 #include "show/run_intro.h"
 #include "sound/muted_speaker.h"
 
@@ -26,6 +28,23 @@ std::string closingFor(const ViewerHost& host) {
         closing += TIME_LIMIT_LINE;
     }
     return closing;
+}
+
+// A stopped show ends as a key ends the scroller: the sound off, the curtain wiped down
+// over what the viewer has.
+ShowEnd wipeStoppedShow(ViewerHost& host) {
+    host.startAgain();
+    try {
+        TextConsole console(host);
+        hideCursor(console);
+        console.soundOff();
+        curtainWipe(console);
+        console.haltProgram(0);
+    } catch (const ProgramExit&) {
+        return ShowEnd::ServerStopped;
+    } catch (const ViewerGone&) {
+        return ShowEnd::ViewerGone;
+    }
 }
 
 ShowEnd endOf(const ViewerHost& host) {
@@ -55,6 +74,8 @@ ViewerShowResult playViewerShow(ViewerConnection& connection, const ViewerTermin
         runIntro(host, options.picture);
     } catch (const ProgramExit&) {
         result.how = endOf(host);
+    } catch (const ShowStopped&) {
+        result.how = wipeStoppedShow(host);
     } catch (const ViewerGone&) {
         result.how = ShowEnd::ViewerGone;
     }

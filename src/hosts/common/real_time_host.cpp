@@ -58,6 +58,8 @@ void RealTimeHost::endAt(std::int64_t scheduleMs) {
 
 void RealTimeHost::startSchedule() {
     clock_ = ScheduleClock(monotonicNs());
+    owedMs_.reset();
+    reachedMs_ = 0;
     tellSpeakerOrigin();
 }
 

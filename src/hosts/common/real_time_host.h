@@ -43,7 +43,8 @@ protected:
     // Puts a screen that looks different from the last one on view.
     virtual void draw(const ScreenState& screen) = 0;
 
-    // Schedule time 0 is now; called once the host is ready to show the program.
+    // Schedule time 0 is now; called once the host is ready to show the program, and again
+    // where a program of its own follows on the same screen (nothing owed from before).
     void startSchedule();
     // The steady clock's time at which the schedule reaches scheduleMs (see ScheduleClock);
     // when the schedule starts again after a stall, the speaker learns its new origin.

@@ -79,7 +79,8 @@ void ViewerHost::takeInput(const ViewerInput& input) {
         }
     }
     if (input.stopRequested && ending_ == ViewerEnding::None) {
-        pressEnd(ViewerEnding::ServerStopped);
+        ending_ = ViewerEnding::ServerStopped;
+        throw ShowStopped{};
     }
 }
 

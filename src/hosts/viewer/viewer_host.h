@@ -14,8 +14,12 @@
 #include <string>
 #include <string_view>
 
-// Why the host pressed a key by itself.
+// Why the host ended the show by itself.
 enum class ViewerEnding { None, TimeLimit, ServerStopped };
+
+// Thrown out of the show when the server stops: the show is cut where it stands, in the
+// opening too, where it would not look at a key for seconds.
+struct ShowStopped {};
 
 // The console shown to one viewer over a connection. Keys and sizes come from the
 // connection; a screen goes out as the frame writer's difference from what the viewer
@@ -24,7 +28,8 @@ enum class ViewerEnding { None, TimeLimit, ServerStopped };
 // newest one's difference follows.
 class ViewerHost final : public RealTimeHost {
 public:
-    // At schedule time limitMs (or when the server stops) the host presses a key itself.
+    // At schedule time limitMs the host presses a key itself; when the server stops, it
+    // throws ShowStopped from the show's next wait.
     ViewerHost(SpeakerOutput& speaker, ViewerConnection& connection, const ViewerTerminal& terminal,
                std::int64_t limitMs);
 
@@ -33,6 +38,11 @@ public:
     std::uint64_t bytesSent() const { return bytesSent_; }
     // How many bytes of an update wait to be sent; the newest screen may wait besides.
     std::size_t unsentBytes() const { return unsent_.size(); }
+
+    // What the viewer was shown last, for what follows a stopped show: its wipe starts
+    // from there, on a schedule started again.
+    ScreenState startupScreen() override { return frame_; }
+    void startAgain() { startSchedule(); }
 
     // Sends what is left of the show's screens and then closing, until untilNs on the
     // steady clock at the latest; true when all of it went. Throws ViewerGone.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "hosts/terminal/emulated_terminal.h"
 #include "hosts/terminal/terminal_modes.h"
 #include "hosts/viewer/memory_connection.h"
 #include "serve/viewer_show.h"
@@ -50,6 +51,29 @@ TEST(ViewerShow, EndsAsTheViewerOrTheServerEndsItWithTheTerminalReset) {
         if (!c.last.empty()) {
             ASSERT_GE(received.size(), c.last.size());
             EXPECT_EQ(received.substr(received.size() - c.last.size()), c.last);
+        }
+    }
+}
+
+// A key in the opening is kept for the scroller, seconds later, but a server that stops
+// ends each show at once: the curtain comes down over the opening itself.
+TEST(ViewerShow, AStopInTheOpeningWipesTheScreenWithoutShowingThePicture) {
+    MemoryConnection connection;
+    ViewerInput stop;
+    stop.stopRequested = true;
+    connection.script = {{800, stop}};
+    const ViewerTerminal terminal = viewerTerminalFor("xterm", {80, 25});
+    const ViewerShowResult result = playViewerShow(connection, terminal, {2, 60'000});
+    EXPECT_EQ(result.how, ShowEnd::ServerStopped);
+    const std::string received = connection.received();
+    EXPECT_EQ(received.find("Cracked"), std::string::npos) << "the title line was drawn";
+    EmulatedTerminal shown(80, 25);
+    shown.feed(received.substr(0, received.size() - DRAWING_RESET_SEQUENCE.size()));
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            ASSERT_EQ(shown.characterAt(column, row), U' ') << column << "," << row;
+            ASSERT_EQ(shown.backgroundAt(column, row), (ShownColor{0, 0, 0}))
+                << column << "," << row;
         }
     }
 }
