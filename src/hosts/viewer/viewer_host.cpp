@@ -9,9 +9,9 @@
 
 ViewerHost::ViewerHost(SpeakerOutput& speaker, ViewerConnection& connection,
                        const ViewerTerminal& terminal, std::int64_t limitMs)
-    : RealTimeHost(speaker), connection_(connection), writer_(terminal.colors, terminal.charset),
-      size_(terminal.size), limitMs_(limitMs), limitNs_(monotonicNs() + limitMs * NS_PER_MS),
-      frame_(blankGreyScreen()) {
+    : RealTimeHost(speaker), connection_(connection),
+      writer_(terminal.colors, terminal.charset, terminal.shiftCellsMax), size_(terminal.size),
+      limitMs_(limitMs), limitNs_(monotonicNs() + limitMs * NS_PER_MS), frame_(blankGreyScreen()) {
     startSchedule();
 }
 

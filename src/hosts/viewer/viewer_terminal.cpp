@@ -23,6 +23,13 @@ constexpr std::array<std::string_view, 6> TRUE_COLOR_TYPES = {
     "xterm-kitty", "alacritty", "foot", "wezterm", "xterm-ghostty", "contour",
 };
 
+// The families whose terminal database entries give delete- and insert-character with a
+// count (dch, ich), as the terminal front end reads them there for its own terminal.
+constexpr std::array<std::string_view, 5> SHIFTING_FAMILIES = {
+    "xterm", "screen", "tmux", "rxvt", "linux",
+};
+constexpr int SHIFT_CELLS_MAX = 4;
+
 std::string lowered(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(),
@@ -32,6 +39,15 @@ std::string lowered(std::string_view text) {
 
 bool contains(const auto& table, std::string_view type) {
     return std::find(table.begin(), table.end(), type) != table.end();
+}
+
+bool ofAShiftingFamily(std::string_view type) {
+    return contains(TRUE_COLOR_TYPES, type) ||
+           std::any_of(SHIFTING_FAMILIES.begin(), SHIFTING_FAMILIES.end(),
+                       [type](std::string_view family) {
+                           return type == family ||
+                                  (type.starts_with(family) && type[family.size()] == '-');
+                       });
 }
 
 } // namespace
@@ -48,6 +64,9 @@ ViewerTerminal viewerTerminalFor(const std::string& type, TerminalSize size) {
         // The type is the viewer's to name: it is matched by name alone, and no terminal
         // database file it could name is read.
         terminal.colors = colorModeFor(nullptr, name.c_str());
+    }
+    if (ofAShiftingFamily(name)) {
+        terminal.shiftCellsMax = SHIFT_CELLS_MAX;
     }
     return terminal;
 }

@@ -13,8 +13,10 @@ struct ViewerTerminal {
     TerminalSize size{80, 25};
     TerminalCharset charset; // UTF-8, or code page 437 for the BBS world's clients
     ColorMode colors = ColorMode::SixteenColors;
+    int shiftCellsMax = 0; // how far a row may be moved by delete- and insert-character
 };
 
 // The terminal for a client that named this type: code page 437 and 16 colours for the
-// BBS clients' types, otherwise UTF-8 with colours as the terminal front end chooses them.
+// BBS clients' types, otherwise UTF-8 with colours as the terminal front end chooses them;
+// rows moved along where the type's family has delete- and insert-character.
 ViewerTerminal viewerTerminalFor(const std::string& type, TerminalSize size);
