@@ -3,17 +3,13 @@
 
 #include "hosts/common/monotonic_clock.h"
 #include "serve/loop/descriptor_watch.h"
-#include "serve/loop/fiber_sanitizer.h"
+#include "serve/loop/fiber.h"
 
 #include <array>
 #include <atomic>
-#include <boost/context/fiber.hpp>
-#include <boost/context/preallocated.hpp>
-#include <boost/context/protected_fixedsize_stack.hpp>
 #include <cerrno>
 #include <climits>
 #include <deque>
-#include <exception>
 #include <list>
 #include <map>
 #include <stdexcept>
@@ -53,14 +49,12 @@ std::uint32_t epollEventsOf(Interest interest) {
 
 // A fiber of the loop, from its spawn until its body returns.
 struct LoopFiber {
-    boost::context::fiber context;  // where it goes on, while it is not running
-    boost::context::fiber loopSide; // inside it: the loop to go back to
-    std::function<void()> body;
-    SanitizerContext sanitizer;
+    explicit LoopFiber(std::function<void()> body) : context(std::move(body)) {}
+
+    Fiber context;
     DescriptorWatch* watch = nullptr;
     std::optional<Timers::iterator> timer;
     bool waiting = false;
-    bool ended = false;
     std::list<LoopFiber>::iterator self;
 };
 
@@ -73,16 +67,12 @@ struct EventLoop::State {
     std::deque<LoopFiber*> ready;
     Timers timers;
     LoopFiber* current = nullptr;
-    SanitizerContext loopSanitizer = threadSanitizerContext();
     // waitDescriptor's, one per descriptor number for as long as the loop lives: a
     // registration left armed by a wait that timed out points at it still.
     std::unordered_map<int, std::unique_ptr<DescriptorWatch>> levelWatches;
-    boost::context::protected_fixedsize_stack stacks{FIBER_STACK_BYTES};
 
     void wake(LoopFiber& fiber);
     void resume(LoopFiber& fiber);
-    void switchToLoop(LoopFiber& fiber);
-    void startFiber(LoopFiber& fiber);
     void runReady();
     int epollTimeoutMs() const;
     void dispatch(const epoll_event& event);
@@ -105,44 +95,11 @@ void EventLoop::State::wake(LoopFiber& fiber) {
 
 void EventLoop::State::resume(LoopFiber& fiber) {
     current = &fiber;
-    void* fakeStack = nullptr;
-    beforeSwitch(&fakeStack, fiber.sanitizer);
-    fiber.context = std::move(fiber.context).resume();
-    afterSwitch(fakeStack, nullptr);
+    fiber.context.resume();
     current = nullptr;
-    if (fiber.ended) {
-        destroySanitizerContext(fiber.sanitizer);
+    if (fiber.context.ended()) {
         fibers.erase(fiber.self);
     }
-}
-
-void EventLoop::State::switchToLoop(LoopFiber& fiber) {
-    void* fakeStack = nullptr;
-    beforeSwitch(&fakeStack, loopSanitizer);
-    fiber.loopSide = std::move(fiber.loopSide).resume();
-    afterSwitch(fakeStack, &loopSanitizer);
-}
-
-void EventLoop::State::startFiber(LoopFiber& fiber) {
-    const boost::context::stack_context stack = stacks.allocate();
-    fiber.sanitizer = fiberSanitizerContext(static_cast<char*>(stack.sp) - stack.size, stack.size);
-    fiber.context = boost::context::fiber(
-        std::allocator_arg, boost::context::preallocated(stack.sp, stack.size, stack), stacks,
-        [this, &fiber](boost::context::fiber&& loopSide) {
-            afterSwitch(nullptr, &loopSanitizer);
-            fiber.loopSide = std::move(loopSide);
-            try {
-                fiber.body();
-            } catch (const boost::context::detail::forced_unwind&) {
-                throw; // the loop destroyed while this fiber waited: its stack unwinds
-            } catch (...) {
-                std::terminate();
-            }
-            fiber.body = nullptr;
-            fiber.ended = true;
-            beforeSwitch(nullptr, loopSanitizer);
-            return std::move(fiber.loopSide);
-        });
 }
 
 void EventLoop::State::runReady() {
@@ -231,10 +188,8 @@ EventLoop::~EventLoop() {
 }
 
 void EventLoop::spawn(std::function<void()> body) {
-    LoopFiber& fiber = state_->fibers.emplace_back();
+    LoopFiber& fiber = state_->fibers.emplace_back(std::move(body));
     fiber.self = std::prev(state_->fibers.end());
-    fiber.body = std::move(body);
-    state_->startFiber(fiber);
     state_->ready.push_back(&fiber);
 }
 
@@ -258,7 +213,7 @@ Readiness EventLoop::suspend(DescriptorWatch* watch, Interest interest,
         fiber->timer = state_->timers.emplace(*untilNs, fiber);
     }
     fiber->waiting = true;
-    state_->switchToLoop(*fiber);
+    fiber->context.yield();
     return watch != nullptr ? watch->ready : Readiness{};
 }
 
