@@ -4,8 +4,6 @@
 # icons, and the documents. A Debian package is configured with CMAKE_INSTALL_BINDIR=games
 # and INTRO_DEBIAN_PACKAGE=ON (scripts/build-package.sh).
 option(INTRO_DEBIAN_PACKAGE "Install the Debian package's copyright and changelog files" OFF)
-set(CMAKE_INSTALL_DOCDIR share/doc/${INTRO_PROGRAM} CACHE PATH "Documentation")
-include(GNUInstallDirs)
 
 install(TARGETS iron-vanguards iron-vanguards-capture iron-vanguards-serve
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
