@@ -92,7 +92,7 @@ void ViewerHost::pressEnd(ViewerEnding why) {
 void ViewerHost::send() {
     for (;;) {
         if (unsent_.empty() && frameWaiting_) {
-            unsent_ = writer_.update(frame_, size_);
+            writer_.update(frame_, size_, unsent_);
             frameWaiting_ = false;
         }
         if (unsent_.empty()) {
