@@ -121,6 +121,13 @@ ShownColor EmulatedTerminal::backgroundAt(int column, int row) const {
     return rgbOf(screen_, cellAt(screen_, column, row).bg);
 }
 
+ShownColor EmulatedTerminal::paletteColor(int index) const {
+    VTermColor color;
+    vterm_state_get_palette_color(vterm_obtain_state(terminal_), index, &color);
+    vterm_screen_convert_color_to_rgb(screen_, &color);
+    return {color.rgb.red, color.rgb.green, color.rgb.blue};
+}
+
 bool EmulatedTerminal::blinkAt(int column, int row) const {
     return cellAt(screen_, column, row).attrs.blink != 0;
 }

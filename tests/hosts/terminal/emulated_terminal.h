@@ -40,6 +40,8 @@ public:
     ShownColor foregroundAt(int column, int row) const;
     ShownColor backgroundAt(int column, int row) const;
     bool blinkAt(int column, int row) const;
+    // What the emulator paints an entry of its 256-colour palette in.
+    ShownColor paletteColor(int index) const;
     int cursorColumn() const;
     int cursorRow() const;
     bool cursorVisible() const { return cursorVisible_; }

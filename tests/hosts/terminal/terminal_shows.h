@@ -5,10 +5,13 @@
 #include "console/cp437.h"
 #include "console/screen_state.h"
 #include "console/vga_palette.h"
+#include "hosts/terminal/color_sequences.h"
 #include "hosts/terminal/emulated_terminal.h"
 #include "hosts/terminal/terminal_size.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 // What the terminal shows of a VGA colour: the emulator's palette holds the VGA's values.
 inline ShownColor vga(int color) {
@@ -16,13 +19,34 @@ inline ShownColor vga(int color) {
     return {rgb.red, rgb.green, rgb.blue};
 }
 
-// Every cell of the console where it belongs on the terminal, blanks in the terminal's own
-// background around it, and the cursor as the console has it.
-inline void expectShows(const EmulatedTerminal& terminal, const ScreenState& frame,
-                        TerminalSize size) {
+// What the terminal shows of a VGA colour sent in the form given: 256-colour entries are
+// painted in the emulator's own values.
+inline ShownColor shownColor(const EmulatedTerminal& terminal, int color, ColorMode colors) {
+    return colors == ColorMode::Palette256
+               ? terminal.paletteColor(VGA_TO_256[static_cast<std::size_t>(color)])
+               : vga(color);
+}
+
+// How many of the terminal's cells differ from the console's placed centred on it, blanks
+// in the terminal's own background around it; the first few of them described.
+struct ShownDifferences {
+    int count = 0;
+    std::vector<std::string> first;
+};
+
+inline ShownDifferences differencesFrom(const EmulatedTerminal& terminal, const ScreenState& frame,
+                                        TerminalSize size,
+                                        ColorMode colors = ColorMode::SixteenColors) {
+    constexpr std::size_t DESCRIBED = 5;
     const int left = (size.columns - SCREEN_COLUMNS) / 2;
     const int top = (size.rows - SCREEN_ROWS) / 2;
-    int wrong = 0;
+    ShownDifferences differences;
+    const auto differ = [&differences](std::string where) {
+        if (differences.first.size() < DESCRIBED) {
+            differences.first.push_back(std::move(where));
+        }
+        ++differences.count;
+    };
     for (int row = 0; row < size.rows; ++row) {
         for (int column = 0; column < size.columns; ++column) {
             const int consoleColumn = column - left + 1;
@@ -31,8 +55,9 @@ inline void expectShows(const EmulatedTerminal& terminal, const ScreenState& fra
                 consoleRow > SCREEN_ROWS) {
                 const bool blank = terminal.characterAt(column, row) == U' ' &&
                                    terminal.backgroundAt(column, row) == TERMINAL_BACKGROUND;
-                if (!blank && wrong++ < 5) {
-                    ADD_FAILURE() << "terminal cell " << column << "," << row << " outside";
+                if (!blank) {
+                    differ("terminal cell " + std::to_string(column) + "," + std::to_string(row) +
+                           " outside");
                 }
                 continue;
             }
@@ -40,15 +65,30 @@ inline void expectShows(const EmulatedTerminal& terminal, const ScreenState& fra
             const std::uint8_t attribute = frame.cells[offset + 1];
             const bool right =
                 terminal.characterAt(column, row) == CP437_TO_UNICODE[frame.cells[offset]] &&
-                terminal.foregroundAt(column, row) == vga(foregroundOf(attribute)) &&
-                terminal.backgroundAt(column, row) == vga(backgroundOf(attribute)) &&
+                terminal.foregroundAt(column, row) ==
+                    shownColor(terminal, foregroundOf(attribute), colors) &&
+                terminal.backgroundAt(column, row) ==
+                    shownColor(terminal, backgroundOf(attribute), colors) &&
                 terminal.blinkAt(column, row) == blinkOf(attribute);
-            if (!right && wrong++ < 5) {
-                ADD_FAILURE() << "cell " << consoleColumn << "," << consoleRow;
+            if (!right) {
+                differ("cell " + std::to_string(consoleColumn) + "," + std::to_string(consoleRow));
             }
         }
     }
-    EXPECT_EQ(wrong, 0);
+    return differences;
+}
+
+// Every cell of the console where it belongs on the terminal, blanks in the terminal's own
+// background around it, and the cursor as the console has it.
+inline void expectShows(const EmulatedTerminal& terminal, const ScreenState& frame,
+                        TerminalSize size) {
+    const int left = (size.columns - SCREEN_COLUMNS) / 2;
+    const int top = (size.rows - SCREEN_ROWS) / 2;
+    const ShownDifferences differences = differencesFrom(terminal, frame, size);
+    for (const std::string& where : differences.first) {
+        ADD_FAILURE() << where;
+    }
+    EXPECT_EQ(differences.count, 0);
     EXPECT_EQ(terminal.cursorVisible(), !frame.cursorHidden);
     if (!frame.cursorHidden) {
         EXPECT_EQ(terminal.cursorColumn(), left + frame.cursorColumn - 1);

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "serve/program/show_follower.h"
+
+#include "console/program_exit.h"
+#include "hosts/terminal/terminal_shows.h"
+#include "show/run_intro.h"
+
+std::vector<ShownScreen> headlessShows(int picture, std::int64_t stopAtMs,
+                                       std::optional<std::int64_t> keyMs) {
+    HeadlessHost host;
+    if (keyMs) {
+        host.pressKeyAt(*keyMs);
+    }
+    host.stopAt(stopAtMs);
+    std::vector<ShownScreen> shows;
+    recordShows(host, shows);
+    try {
+        runIntro(host, picture);
+    } catch (const ProgramExit&) {
+    } catch (const RunStopped&) {
+    }
+    return shows;
+}
+
+ShowFollower::ShowFollower(std::int64_t untilMs, ColorMode colors) : colors_(colors) {
+    for (const int picture : {1, 2}) {
+        followed_.push_back({picture, headlessShows(picture, untilMs)});
+    }
+}
+
+bool ShowFollower::follows(const EmulatedTerminal& terminal, TerminalSize size) {
+    bool any = false;
+    for (Followed& one : followed_) {
+        if (one.dropped) {
+            continue;
+        }
+        std::size_t at = one.at;
+        while (at < one.screens.size() &&
+               differencesFrom(terminal, one.screens[at], size, colors_).count != 0) {
+            ++at;
+        }
+        if (at == one.screens.size()) {
+            continue;
+        }
+        one.at = at;
+        reachedMs_ = one.screens[at].atMs;
+        any = true;
+    }
+    if (!any) {
+        return false;
+    }
+    // Only now that one picture shows it are the others dropped.
+    for (Followed& one : followed_) {
+        one.dropped = one.dropped || differencesFrom(terminal, one.screens[one.at], size, colors_).count != 0;
+    }
+    ++matched_;
+    return true;
+}
+
+std::vector<int> ShowFollower::pictures() const {
+    std::vector<int> left;
+    for (const Followed& one : followed_) {
+        if (!one.dropped) {
+            left.push_back(one.picture);
+        }
+    }
+    return left;
+}
