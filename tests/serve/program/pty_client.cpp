@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +34,12 @@ PtyClient::PtyClient(const std::string& program, const std::vector<std::string>&
         throw std::runtime_error("no pseudo-terminal for the client");
     }
     if (pid_ == 0) {
+        // What the client writes reaches the terminal as written, as a terminal window's
+        // emulator gets it from a client that sets its own modes.
+        termios modes{};
+        tcgetattr(STDOUT_FILENO, &modes);
+        modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        tcsetattr(STDOUT_FILENO, TCSANOW, &modes);
         for (const std::string& setting : environment) {
             putenv(const_cast<char*>(setting.c_str()));
         }

@@ -22,7 +22,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto START_PATIENCE = std::chrono::seconds(10);
 
 int millisecondsLeft(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return static_cast<int>(std::max<std::int64_t>(0, left.count()));
 }
 

@@ -3,7 +3,10 @@
 
 #include "console/program_exit.h"
 #include "hosts/terminal/terminal_shows.h"
+#include "serve/program/pty_client.h"
 #include "show/run_intro.h"
+
+#include <gtest/gtest.h>
 
 std::vector<ShownScreen> headlessShows(int picture, std::int64_t stopAtMs,
                                        std::optional<std::int64_t> keyMs) {
@@ -22,9 +25,11 @@ std::vector<ShownScreen> headlessShows(int picture, std::int64_t stopAtMs,
     return shows;
 }
 
-ShowFollower::ShowFollower(std::int64_t untilMs, ColorMode colors) : colors_(colors) {
+ShowFollower::ShowFollower(std::int64_t untilMs, ColorMode colors,
+                           std::optional<std::int64_t> keyMs)
+    : colors_(colors) {
     for (const int picture : {1, 2}) {
-        followed_.push_back({picture, headlessShows(picture, untilMs)});
+        followed_.push_back({picture, headlessShows(picture, untilMs, keyMs)});
     }
 }
 
@@ -51,7 +56,8 @@ bool ShowFollower::follows(const EmulatedTerminal& terminal, TerminalSize size) 
     }
     // Only now that one picture shows it are the others dropped.
     for (Followed& one : followed_) {
-        one.dropped = one.dropped || differencesFrom(terminal, one.screens[one.at], size, colors_).count != 0;
+        one.dropped =
+            one.dropped || differencesFrom(terminal, one.screens[one.at], size, colors_).count != 0;
     }
     ++matched_;
     return true;
@@ -65,4 +71,35 @@ std::vector<int> ShowFollower::pictures() const {
         }
     }
     return left;
+}
+
+bool ShowFollower::reachedEnd() const {
+    for (const Followed& one : followed_) {
+        if (!one.dropped && one.at + 1 == one.screens.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool followClient(PtyClient& client, ShowFollower& follower, TerminalSize size,
+                  const std::function<bool()>& done) {
+    using namespace std::chrono_literals;
+    // A pause this long with nothing written: the update before it is whole.
+    constexpr auto QUIET = 30ms;
+    const auto deadline = std::chrono::steady_clock::now() + 90s;
+    bool changed = false;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        if (client.pumpFor(QUIET)) {
+            changed = true;
+            continue;
+        }
+        if (changed && !follower.follows(client.screen(), size) && follower.matched() > 0) {
+            ADD_FAILURE() << "not a screen of the show after the one at " << follower.reachedMs()
+                          << " ms";
+            return false;
+        }
+        changed = false;
+    }
+    return done();
 }

@@ -7,6 +7,7 @@
 #include "measure/shown_screens.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -22,7 +23,9 @@ std::vector<ShownScreen> headlessShows(int picture, std::int64_t stopAtMs,
 class ShowFollower {
 public:
     // colors: the form the server sends the colours in, which decides how they are painted.
-    ShowFollower(std::int64_t untilMs, ColorMode colors);
+    // keyMs: when the show is ended as a key ends it, if it is.
+    ShowFollower(std::int64_t untilMs, ColorMode colors,
+                 std::optional<std::int64_t> keyMs = std::nullopt);
 
     // Whether the terminal shows, centred on its size, the screen last matched or a later
     // one; the pictures it does not show are dropped.
@@ -33,6 +36,8 @@ public:
     int matched() const { return matched_; }
     // The schedule time of the screen last matched.
     std::int64_t reachedMs() const { return reachedMs_; }
+    // Whether the screen last matched is the show's last.
+    bool reachedEnd() const;
 
 private:
     struct Followed {
@@ -46,3 +51,10 @@ private:
     int matched_ = 0;
     std::int64_t reachedMs_ = 0;
 };
+
+class PtyClient;
+
+// Reads what the client writes; each time it pauses, its screen must be the show's next,
+// once the show has begun. Until done() or the time is up; returns done().
+bool followClient(PtyClient& client, ShowFollower& follower, TerminalSize size,
+                  const std::function<bool()>& done);

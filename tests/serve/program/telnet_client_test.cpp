@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Debian's telnet client in a pseudo-terminal, against the built server, in real time.
+#include "hosts/terminal/terminal_shows.h"
 #include "serve/program/pty_client.h"
 #include "serve/program/serve_process.h"
-#include "hosts/terminal/terminal_shows.h"
 #include "serve/program/show_follower.h"
 
 #include <gtest/gtest.h>
@@ -14,33 +14,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto PATIENCE = 20s;
-// A pause with nothing written: the update before it is whole.
-constexpr auto QUIET = 30ms;
 // Into the show far enough to have left the opening for the picture and the scroller.
 constexpr std::int64_t FOLLOWED_MS = 30'000;
 const std::vector<std::string> XTERM = {"TERM=xterm-256color"};
-
-// Reads until the client has written nothing for a moment, then looks at its screen; until
-// done() or the time is up. Every screen looked at once the show has begun must be the
-// show's next.
-bool followUntil(PtyClient& client, ShowFollower& follower, TerminalSize size,
-                 const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-    bool changed = false;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        if (client.pumpFor(QUIET)) {
-            changed = true;
-            continue;
-        }
-        if (changed && !follower.follows(client.screen(), size) && follower.matched() > 0) {
-            ADD_FAILURE() << "not a screen of the show after the one at " << follower.reachedMs()
-                          << " ms";
-            return false;
-        }
-        changed = false;
-    }
-    return done();
-}
 
 // What the client shows equals the headless screens, in their order, through the opening
 // and into the picture's scroller; a larger window redraws it centred; a key brings the
@@ -48,10 +24,11 @@ bool followUntil(PtyClient& client, ShowFollower& follower, TerminalSize size,
 TEST(TelnetClient, ShowsTheHeadlessScreensRedrawsOnAResizeAndEndsByAKey) {
     ServeProcess server({"--telnet", "127.0.0.1:0"});
     TerminalSize size{80, 25};
-    PtyClient client("/usr/bin/telnet", {"127.0.0.1", std::to_string(server.port("telnet"))},
-                     size, XTERM);
+    PtyClient client("/usr/bin/telnet", {"127.0.0.1", std::to_string(server.port("telnet"))}, size,
+                     XTERM);
     ShowFollower follower(FOLLOWED_MS, ColorMode::Palette256);
-    ASSERT_TRUE(followUntil(client, follower, size, [&] { return follower.reachedMs() > 12'000; }));
+    ASSERT_TRUE(
+        followClient(client, follower, size, [&] { return follower.reachedMs() > 12'000; }));
     ASSERT_EQ(follower.pictures().size(), 1u) << "the picture is shown by now";
     EXPECT_GT(follower.matched(), 20);
 
@@ -60,8 +37,8 @@ TEST(TelnetClient, ShowsTheHeadlessScreensRedrawsOnAResizeAndEndsByAKey) {
     ASSERT_TRUE(client.pumpUntil([&] { return follower.follows(client.screen(), size); }, PATIENCE))
         << "redrawn centred";
     const std::int64_t resizedAtMs = follower.reachedMs();
-    ASSERT_TRUE(
-        followUntil(client, follower, size, [&] { return follower.reachedMs() > resizedAtMs + 1'000; }));
+    ASSERT_TRUE(followClient(client, follower, size,
+                             [&] { return follower.reachedMs() > resizedAtMs + 1'000; }));
 
     client.type("x");
     const std::vector<ShownScreen> wiped =
@@ -69,7 +46,10 @@ TEST(TelnetClient, ShowsTheHeadlessScreensRedrawsOnAResizeAndEndsByAKey) {
     bool curtainDown = false;
     ASSERT_TRUE(client.pumpUntil(
         [&] {
-            curtainDown = curtainDown || differencesFrom(client.screen(), wiped.back(), size, ColorMode::Palette256).count == 0;
+            curtainDown =
+                curtainDown ||
+                differencesFrom(client.screen(), wiped.back(), size, ColorMode::Palette256).count ==
+                    0;
             return client.endStatus().has_value();
         },
         PATIENCE))
@@ -77,7 +57,9 @@ TEST(TelnetClient, ShowsTheHeadlessScreensRedrawsOnAResizeAndEndsByAKey) {
     EXPECT_TRUE(curtainDown) << "the curtain wipe's last screen was never shown";
     EXPECT_TRUE(WIFEXITED(*client.endStatus()));
     EXPECT_TRUE(server.readLogUntil(
-        [](const std::string& log) { return log.find(": ended by a key after") != std::string::npos; },
+        [](const std::string& log) {
+            return log.find(": ended by a key after") != std::string::npos;
+        },
         PATIENCE))
         << server.log();
 }
