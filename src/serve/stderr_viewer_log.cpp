@@ -18,6 +18,7 @@ constexpr std::array END_NAMES{
     EndName{ShowEnd::Key, "by a key"},
     EndName{ShowEnd::Break, "by Ctrl-C"},
     EndName{ShowEnd::TimeLimit, "at the time limit"},
+    EndName{ShowEnd::OnePass, "after one pass"},
     EndName{ShowEnd::ServerStopped, "as the server stopped"},
     EndName{ShowEnd::ViewerGone, "as the viewer went"},
 };

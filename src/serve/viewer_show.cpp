@@ -20,11 +20,11 @@ constexpr std::int64_t FINISH_WAIT_NS = 3 * NS_PER_S;
 
 constexpr std::string_view TIME_LIMIT_LINE = "The show has ended: its time is up.\r\n";
 
-std::string closingFor(const ViewerHost& host) {
+std::string closingFor(const ViewerHost& host, const ViewerShowOptions& options) {
     std::string closing(DRAWING_RESET_SEQUENCE);
     if (host.breakArrived()) {
         closing += "^C\r\n";
-    } else if (host.ending() == ViewerEnding::TimeLimit) {
+    } else if (host.ending() == ViewerEnding::TimeLimit && !options.endAtIsOnePass) {
         closing += TIME_LIMIT_LINE;
     }
     return closing;
@@ -47,13 +47,13 @@ ShowEnd wipeStoppedShow(ViewerHost& host) {
     }
 }
 
-ShowEnd endOf(const ViewerHost& host) {
+ShowEnd endOf(const ViewerHost& host, const ViewerShowOptions& options) {
     if (host.breakArrived()) {
         return ShowEnd::Break;
     }
     switch (host.ending()) {
     case ViewerEnding::TimeLimit:
-        return ShowEnd::TimeLimit;
+        return options.endAtIsOnePass ? ShowEnd::OnePass : ShowEnd::TimeLimit;
     case ViewerEnding::ServerStopped:
         return ShowEnd::ServerStopped;
     case ViewerEnding::None:
@@ -73,7 +73,7 @@ ViewerShowResult playViewerShow(ViewerConnection& connection, const ViewerTermin
     try {
         runIntro(host, options.picture);
     } catch (const ProgramExit&) {
-        result.how = endOf(host);
+        result.how = endOf(host, options);
     } catch (const ShowStopped&) {
         result.how = wipeStoppedShow(host);
     } catch (const ViewerGone&) {
@@ -81,7 +81,8 @@ ViewerShowResult playViewerShow(ViewerConnection& connection, const ViewerTermin
     }
     if (result.how != ShowEnd::ViewerGone) {
         try {
-            static_cast<void>(host.finish(closingFor(host), monotonicNs() + FINISH_WAIT_NS));
+            static_cast<void>(
+                host.finish(closingFor(host, options), monotonicNs() + FINISH_WAIT_NS));
         } catch (const ViewerGone&) {
             result.how = ShowEnd::ViewerGone;
         }

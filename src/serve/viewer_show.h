@@ -9,12 +9,14 @@
 
 struct ViewerShowOptions {
     std::optional<int> picture; // 1 or 2 as the viewer asked; otherwise the time of day chooses
-    // The schedule time at which the show is ended as a key ends it, with a line saying why
-    // (the server's --max-show; for a viewer that sends no keys, the end of one pass).
+    // The schedule time at which the show is ended as a key ends it: the server's
+    // --max-show, after which a line says why, or for a viewer that sends no keys the end of
+    // one pass, which needs no word.
     std::int64_t endAtMs = 0;
+    bool endAtIsOnePass = false;
 };
 
-enum class ShowEnd { Key, Break, TimeLimit, ServerStopped, ViewerGone };
+enum class ShowEnd { Key, Break, TimeLimit, OnePass, ServerStopped, ViewerGone };
 
 struct ViewerShowResult {
     ShowEnd how = ShowEnd::Key;

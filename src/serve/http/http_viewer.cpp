@@ -134,8 +134,9 @@ void streamShow(LoopSocket& socket, ServeContext& context, const HttpServing& se
     viewer.terminal.colors = show.colors;
     context.log.connected(viewer);
     HttpShowConnection connection(socket, context.loop, chunked);
-    const ViewerShowOptions options{show.picture,
-                                    std::min(serving.unattendedEndMs, context.settings.maxShowMs)};
+    const bool onePass = serving.unattendedEndMs <= context.settings.maxShowMs;
+    const ViewerShowOptions options{
+        show.picture, onePass ? serving.unattendedEndMs : context.settings.maxShowMs, onePass};
     const ViewerShowResult result = playViewerShow(connection, viewer.terminal, options);
     if (result.how != ShowEnd::ViewerGone && connection.finish(afterMs(CLOSING_WAIT_MS))) {
         closeGently(socket);

@@ -30,8 +30,8 @@ TEST(CurlClient, StreamsOnePassOfThePictureAskedForInSixteenColours) {
     EXPECT_EQ(follower.pictures(), std::vector<int>{2});
     EXPECT_GT(follower.matched(), 100);
     const std::string& body = client.output();
-    const std::string ending =
-        std::string(DRAWING_RESET_SEQUENCE) + "The show has ended: its time is up.\r\n";
+    // One pass is the show's own end, as a key's: nothing is said after it.
+    const std::string ending(DRAWING_RESET_SEQUENCE);
     ASSERT_TRUE(body.ends_with(ending));
     EmulatedTerminal shown(size.columns, size.rows);
     shown.feed(std::string_view(body).substr(0, body.size() - ending.size()));
