@@ -52,9 +52,9 @@ install: build
 
 # The Debian package, built in a tree of its own with Debian's flags and layout, copied to
 # $(BUILD_DIR)/.
-package: deps
+package: deps web
 	scripts/build-package.sh "$(CURDIR)" "$(abspath $(BUILD_DIR))/package" \
-		"$(abspath $(BUILD_DIR))" $(JOBS)
+		"$(abspath $(BUILD_DIR))" $(JOBS) "$(abspath $(SITE_DIR))"
 
 # The intro as it chooses its front end, or with options: make run ARGS=--terminal
 # A build tree made here leaves out the tests and the benchmarks, whose tools run-deps
@@ -189,6 +189,9 @@ test-web: web web-test-modules
 		node --test tests/web/page_test.mjs tests/web/page_use_test.mjs \
 		tests/web/page_memory_test.mjs
 	INTRO_SITE_DIR=$(abspath $(SITE_DIR)) node --test tests/web/realign_test.mjs
+	# With the site built, the package holds it for the show server: checked once more.
+	$(MAKE) configure
+	ctest --test-dir $(BUILD_DIR) -R debian_package --output-on-failure
 
 # clang-tidy with the checks of .clang-tidy over the program and its tools, from the build's
 # compile commands (the build makes the headers it generates); any finding fails.

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the Debian package as `make package` does and checks it: lintian reports no error
 # and no warning, the control fields, where the programs and pages are, the changelog's
-# version.
-# Usage: check_package.sh SOURCE_DIR BUILD_DIR PROGRAM VERSION MODULE_DIR
+# version; with SITE_DIR, the web page in it for the show server.
+# Usage: check_package.sh SOURCE_DIR BUILD_DIR PROGRAM VERSION MODULE_DIR [SITE_DIR]
 set -eu
 
 source_dir=$1
@@ -11,10 +11,11 @@ build_dir=$2
 program=$3
 version=$4
 module_dir=$5
+site_dir=${6:-}
 
 output=$(mktemp -d "$build_dir/package-test.XXXXXX")
 trap 'rm -rf "$output"' EXIT
-deb=$("$source_dir/scripts/build-package.sh" "$source_dir" "$build_dir/package" "$output" 4 |
+deb=$("$source_dir/scripts/build-package.sh" "$source_dir" "$build_dir/package" "$output" 4 "$site_dir" |
     tail -n 1)
 
 status=0
@@ -54,6 +55,13 @@ for path in ./usr/games/$program ./usr/games/$program-capture ./usr/games/$progr
     ./usr/$module_dir/$program-video.so; do
     echo "$contents" | grep -qxF "$path" || fail "the package lacks $path"
 done
+
+if [ -n "$site_dir" ]; then
+    for file in "$site_dir"/*; do
+        path=./usr/share/$program/site/$(basename "$file")
+        echo "$contents" | grep -qxF "$path" || fail "the package lacks $path"
+    done
+fi
 
 changelog_version=$(dpkg-parsechangelog -l "$source_dir/packaging/changelog" -S Version)
 [ "$changelog_version" = "$version" ] ||
