@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <optional>
 #include <libssh/libssh.h>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,15 +20,15 @@ constexpr std::string_view keyFileName = "ssh_host_ed25519_key";
 // An OpenSSH private key file of one Ed25519 key is about 400 bytes.
 constexpr std::size_t maxKeyFileBytes = std::size_t{64} * 1024;
 
-std::string quoted(const std::filesystem::path& path) { return shellQuoted(path.string()); }
+std::string quoted(const std::filesystem::path& path) {
+    return shellQuoted(path.string());
+}
 
-[[noreturn]] void failOn(const std::string& what, const std::filesystem::path& path, int error)
-{
+[[noreturn]] void failOn(const std::string& what, const std::filesystem::path& path, int error) {
     throw UserError(what + " " + quoted(path) + ": " + std::strerror(error));
 }
 
-std::string fingerprintOf(ssh_key key)
-{
+std::string fingerprintOf(ssh_key key) {
     unsigned char* hash = nullptr;
     std::size_t hashBytes = 0;
     if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &hashBytes) != SSH_OK)
@@ -44,8 +44,7 @@ std::string fingerprintOf(ssh_key key)
 
 // The whole file, or nothing when it is not there; anything else it cannot read is the
 // user's to put right.
-std::optional<std::string> readKeyFile(const std::filesystem::path& path)
-{
+std::optional<std::string> readKeyFile(const std::filesystem::path& path) {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (descriptor < 0) {
         // Not there, nor the folder it would be in: made then.
@@ -74,8 +73,7 @@ std::optional<std::string> readKeyFile(const std::filesystem::path& path)
     return text;
 }
 
-ssh_key parseKey(const std::string& text, const std::filesystem::path& path)
-{
+ssh_key parseKey(const std::string& text, const std::filesystem::path& path) {
     ssh_key key = nullptr;
     if (text.size() > maxKeyFileBytes ||
         ssh_pki_import_privkey_base64(text.c_str(), nullptr, nullptr, nullptr, &key) != SSH_OK ||
@@ -87,8 +85,7 @@ ssh_key parseKey(const std::string& text, const std::filesystem::path& path)
     return key;
 }
 
-void writeAll(int descriptor, std::string_view bytes, const std::filesystem::path& path)
-{
+void writeAll(int descriptor, std::string_view bytes, const std::filesystem::path& path) {
     while (!bytes.empty()) {
         const ssize_t put = ::write(descriptor, bytes.data(), bytes.size());
         if (put < 0 && errno == EINTR)
@@ -100,8 +97,7 @@ void writeAll(int descriptor, std::string_view bytes, const std::filesystem::pat
 }
 
 // Written under a temporary name and renamed over the final one once it is on the disk.
-void storeKey(const std::string& text, const std::filesystem::path& path)
-{
+void storeKey(const std::string& text, const std::filesystem::path& path) {
     std::filesystem::path temporary = path;
     temporary += ".new";
     ::unlink(temporary.c_str());
@@ -126,8 +122,7 @@ void storeKey(const std::string& text, const std::filesystem::path& path)
     }
 }
 
-ssh_key makeKey(const std::filesystem::path& path)
-{
+ssh_key makeKey(const std::filesystem::path& path) {
     ssh_key key = nullptr;
     char* text = nullptr;
     if (ssh_pki_generate(SSH_KEYTYPE_ED25519, 0, &key) != SSH_OK ||
@@ -148,8 +143,7 @@ ssh_key makeKey(const std::filesystem::path& path)
 
 // A folder made here is the server's alone (it holds the private key); one that is there
 // already is the operator's, and keeps its mode.
-void makeStateFolder(const std::filesystem::path& folder)
-{
+void makeStateFolder(const std::filesystem::path& folder) {
     std::error_code error;
     if (folder.has_parent_path())
         std::filesystem::create_directories(folder.parent_path(), error);
@@ -161,15 +155,16 @@ void makeStateFolder(const std::filesystem::path& folder)
 
 } // namespace
 
-void SshHostKey::Free::operator()(ssh_key_struct* key) const { ssh_key_free(key); }
+void SshHostKey::Free::operator()(ssh_key_struct* key) const {
+    ssh_key_free(key);
+}
 
 SshHostKey::SshHostKey(ssh_key_struct* key) : key_(key), fingerprint_(fingerprintOf(key)) {}
 SshHostKey::~SshHostKey() = default;
 SshHostKey::SshHostKey(SshHostKey&&) noexcept = default;
 SshHostKey& SshHostKey::operator=(SshHostKey&&) noexcept = default;
 
-SshHostKey loadOrMakeSshHostKey(const std::filesystem::path& stateDir)
-{
+SshHostKey loadOrMakeSshHostKey(const std::filesystem::path& stateDir) {
     const std::filesystem::path path = stateDir / keyFileName;
     if (const std::optional<std::string> text = readKeyFile(path))
         return SshHostKey(parseKey(*text, path));
