@@ -93,7 +93,8 @@ void serve(const ServeOptions& options) {
     const std::optional<fs::path> madeFolder =
         keepsState ? prepareStateFolder(stateFolder) : std::nullopt;
     const ServeSettings settings = settingsOf(options);
-    const std::vector<Transport> transports = builtTransports(settings, stateFolder, say);
+    const std::vector<Transport> transports =
+        builtTransports(settings, keepsState ? stateFolder : fs::path(), say);
     const std::vector<Listening> listening = listenForEach(options, transports);
     dropPrivileges(options.userName, madeFolder);
 
