@@ -8,6 +8,7 @@
 #include "support/program_process.h"
 
 #include <arpa/inet.h>
+#include <array>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -118,27 +119,56 @@ TEST_F(SshRefusals, ASessionThatNeverAsksForAShellIsCutAfterTheHandshakeTimeout)
     EXPECT_TRUE(run.exitedWith(255)) << run.exitCode() << ": " << run.errors;
 }
 
+// A raw connection that sends what it is given, then reads to the server's close.
+std::string exchange(int port, std::string_view sending) {
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopback(port);
+    EXPECT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::send(client, sending.data(), sending.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(sending.size()));
+    std::string received;
+    for (;;) {
+        pollfd wait{client, POLLIN, 0};
+        if (::poll(&wait, 1, static_cast<int>(PATIENCE_S * 1000)) != 1) {
+            ADD_FAILURE() << "never closed";
+            break;
+        }
+        std::array<char, 512> chunk{};
+        const ssize_t got = ::recv(client, chunk.data(), chunk.size(), 0);
+        if (got <= 0)
+            break;
+        received.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+    ::close(client);
+    return received;
+}
+
 TEST_F(SshRefusals, AClientThatSendsNothingIsCutAfterTheHandshakeTimeout) {
     SshTestServer server(folder / "state", testSettings());
-    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = loopback(server.port());
-    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     const auto start = std::chrono::steady_clock::now();
-    std::string received;
-    bool closed = false;
-    while (!closed) {
-        pollfd wait{client, POLLIN, 0};
-        ASSERT_EQ(::poll(&wait, 1, static_cast<int>(PATIENCE_S * 1000)), 1) << "never cut";
-        char chunk[512];
-        const ssize_t got = ::recv(client, chunk, sizeof chunk, 0);
-        closed = got <= 0;
-        if (got > 0)
-            received.append(chunk, static_cast<std::size_t>(got));
-    }
+    const std::string received = exchange(server.port(), "");
     EXPECT_GE(std::chrono::steady_clock::now() - start,
               std::chrono::milliseconds(HANDSHAKE_TIMEOUT_MS));
     EXPECT_EQ(received.rfind("SSH-2.0-", 0), 0U) << received;
-    ::close(client);
+}
+
+TEST_F(SshRefusals, AClientThatSpeaksAnotherProtocolIsClosed) {
+    SshTestServer server(folder / "state", testSettings());
+    // The close may come as a reset, which takes the version line with it.
+    const std::string received = exchange(server.port(), "GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(received.find("HTTP"), std::string::npos) << received;
+    EXPECT_EQ(ssh(server, {"-T", "127.0.0.1"}).output, NO_TERMINAL_LINE);
+    EXPECT_EQ(server.logLines(), std::vector<std::string>{});
+}
+
+// Before the version exchange a server may send lines of text: the refusal is one, then
+// the close, with no version line at all.
+TEST_F(SshRefusals, ARefusedViewerGetsTheLineAndTheClose) {
+    SshTestServer server(folder / "state", testSettings(), "iron-vanguards-serve: busy");
+    EXPECT_EQ(exchange(server.port(), ""), "iron-vanguards-serve: busy\r\n");
+    const ProgramRun run = ssh(server, {"-T", "127.0.0.1"});
+    EXPECT_TRUE(run.exitedWith(255)) << run.exitCode() << ": " << run.errors;
+    EXPECT_EQ(run.output, "");
 }
 
 // The client learns the key from the first server, under one name whatever the port, then

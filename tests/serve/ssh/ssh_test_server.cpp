@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -45,8 +46,9 @@ const char* nameOf(ShowEnd how) {
 
 } // namespace
 
-SshTestServer::SshTestServer(const std::filesystem::path& stateDir, const ServeSettings& settings)
-    : hostKey_(loadOrMakeSshHostKey(stateDir)), settings_(settings),
+SshTestServer::SshTestServer(const std::filesystem::path& stateDir, const ServeSettings& settings,
+                             std::optional<std::string> refusal)
+    : hostKey_(loadOrMakeSshHostKey(stateDir)), settings_(settings), refusal_(std::move(refusal)),
       listener_(listenOnLoopback(port_)) {
     loop_.spawn([this] { acceptViewers(); });
     thread_ = std::thread([this] { loop_.run(); });
@@ -67,7 +69,11 @@ void SshTestServer::acceptViewers() {
         }
         loop_.spawn([this, descriptor] {
             LoopSocket socket(loop_, descriptor, "127.0.0.1");
-            serveSshViewer(socket, context_, hostKey_);
+            if (refusal_) {
+                refuseSshViewer(socket, *refusal_);
+            } else {
+                serveSshViewer(socket, context_, hostKey_);
+            }
         });
     }
 }

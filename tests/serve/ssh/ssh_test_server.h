@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,7 +16,9 @@
 // every connection served as the server serves it. Its log is kept for the test to read.
 class SshTestServer final : private ViewerLog {
 public:
-    SshTestServer(const std::filesystem::path& stateDir, const ServeSettings& settings);
+    // With a refusal, every viewer is turned away with that line, as over a limit.
+    SshTestServer(const std::filesystem::path& stateDir, const ServeSettings& settings,
+                  std::optional<std::string> refusal = std::nullopt);
     ~SshTestServer() override;
     SshTestServer(const SshTestServer&) = delete;
     SshTestServer& operator=(const SshTestServer&) = delete;
@@ -32,6 +35,7 @@ private:
 
     SshHostKey hostKey_;
     ServeSettings settings_;
+    std::optional<std::string> refusal_;
     EventLoop loop_;
     ServeContext context_{loop_, settings_, *this};
     int port_ = 0; // before listener_, which sets it
