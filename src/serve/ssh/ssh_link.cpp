@@ -192,7 +192,8 @@ bool SshLink::setUp(std::int64_t untilNs) {
 
 void SshLink::waitAndHandle(std::optional<std::int64_t> untilNs) {
     const Readiness ready = loop_.waitDescriptor(descriptor_, interest(), untilNs);
-    if (ready.readable || ready.writable || ready.hungUp)
+    // While the server stops no wait waits: libssh then moves what the socket takes now.
+    if (ready.readable || ready.writable || ready.hungUp || loop_.stopping())
         ssh_event_dopoll(event_, 0);
 }
 
@@ -216,7 +217,6 @@ void SshLink::finish(int exitStatus, std::int64_t untilNs) {
         ssh_channel_request_send_exit_status(channel_, exitStatus);
         ssh_channel_send_eof(channel_);
         ssh_channel_close(channel_);
-        // While the server stops no wait waits: what the socket takes now is all it gets.
         if (loop_.stopping())
             ssh_event_dopoll(event_, 0);
         // Until the client closes its side too: a disconnect before that makes OpenSSH's

@@ -32,6 +32,11 @@ bool SshViewerConnection::takeInput(ViewerInput& input) {
 void SshViewerConnection::await(std::optional<std::int64_t> untilNs, bool wantWritable,
                                 ViewerInput& input) {
     for (;;) {
+        if (loop_.stopping()) {
+            // No wait waits now: what the show has written goes as the socket takes it,
+            // on each of the show's calls until its end is out.
+            link_.waitAndHandle(untilNs);
+        }
         if (takeInput(input))
             return;
         if (link_.ended())
