@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -93,31 +95,60 @@ struct SshShow : testing::Test {
     }
 };
 
-TEST_F(SshShow, TheTerminalShowsTheHeadlessScreensResizesAndEndsWithAKey) {
-    SshTestServer server(folder / "state", ServeSettings{});
-    // The client reads its keys from the terminal, as a viewer's does; X11 and the agent
-    // are asked for and refused, and the show goes on. A terminal of 16 colours, so that
-    // the cells' colours are the VGA's own.
+// ssh -tt in a terminal of its own, reading its keys from it as a viewer's does; X11 and
+// the agent asked for too. A terminal of 16 colours, so that the cells' colours are the
+// VGA's own.
+std::unique_ptr<PtySession> watch(const SshTestServer& server, const fs::path& knownHosts,
+                                  TerminalSize size) {
     std::vector<std::string> arguments{"-c", "exec \"$0\" \"$@\" < /dev/tty", SSH_PATH};
     for (std::string& argument :
-         sshArguments(server.port(), folder / "known_hosts",
+         sshArguments(server.port(), knownHosts,
                       {"-tt", "-o", "ForwardX11=yes", "-o", "XAuthLocation=/bin/true", "-o",
-                       "ForwardAgent=yes", "127.0.0.1"}))
+                       "ForwardAgent=yes", "127.0.0.1"})) {
         arguments.push_back(std::move(argument));
+    }
+    auto session = std::make_unique<PtySession>(
+        "/bin/sh", size, std::vector<std::string>{"TERM=xterm", "DISPLAY=:99"}, arguments);
+    session->start();
+    return session;
+}
+
+bool ends(PtySession& session) {
+    return session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE);
+}
+
+TEST_F(SshShow, TheTerminalShowsTheHeadlessScreensResizesAndEndsWithAKey) {
+    SshTestServer server(folder / "state", ServeSettings{});
     const TerminalSize size{100, 30};
-    PtySession session("/bin/sh", size, {"TERM=xterm", "DISPLAY=:99"}, arguments);
-    session.start();
+    const std::unique_ptr<PtySession> session = watch(server, folder / "known_hosts", size);
 
-    ASSERT_TRUE(showsAScreen(session, size)) << session.output().substr(0, 400);
-    EXPECT_NE(session.output().find("X11 forwarding request failed"), std::string::npos);
+    ASSERT_TRUE(showsAScreen(*session, size)) << session->output().substr(0, 400);
+    // Refused, and the show goes on.
+    EXPECT_NE(session->output().find("X11 forwarding request failed"), std::string::npos);
     const TerminalSize smaller{90, 28};
-    session.resize(smaller);
-    EXPECT_TRUE(showsAScreen(session, smaller));
+    session->resize(smaller);
+    EXPECT_TRUE(showsAScreen(*session, smaller));
 
-    session.type("x");
-    ASSERT_TRUE(session.pumpUntil([&] { return session.endStatus().has_value(); }, PATIENCE));
-    EXPECT_TRUE(exitedWith(session.endStatus(), 0));
+    session->type("x");
+    ASSERT_TRUE(ends(*session));
+    EXPECT_TRUE(exitedWith(session->endStatus(), 0));
     EXPECT_EQ(server.logLines(), (std::vector<std::string>{"connected xterm 100x30", "ended key"}));
+}
+
+TEST_F(SshShow, AServerThatStopsEndsTheShowAndTheClient) {
+    SshTestServer server(folder / "state", ServeSettings{});
+    const TerminalSize size{80, 25};
+    const std::unique_ptr<PtySession> session = watch(server, folder / "known_hosts", size);
+    ASSERT_TRUE(showsAScreen(*session, size)) << session->output().substr(0, 400);
+
+    // Stopped beside the terminal's reading, as a viewer's terminal goes on reading. A
+    // stopping loop waits for nothing, the client's close neither, so the client may be
+    // cut before its terminal has taken the show's last bytes: only the end is asserted.
+    std::thread stopping([&server] { server.stop(); });
+    EXPECT_TRUE(ends(*session));
+    stopping.join();
+    EXPECT_EQ(server.logLines(),
+              (std::vector<std::string>{"connected xterm 80x25", "ended server stopped"}));
 }
 
 } // namespace

@@ -55,9 +55,15 @@ SshTestServer::SshTestServer(const std::filesystem::path& stateDir, const ServeS
 }
 
 SshTestServer::~SshTestServer() {
-    loop_.requestStop();
-    thread_.join();
+    stop();
     ::close(listener_);
+}
+
+void SshTestServer::stop() {
+    loop_.requestStop();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
 }
 
 void SshTestServer::acceptViewers() {

@@ -23,6 +23,9 @@ public:
     SshTestServer(const SshTestServer&) = delete;
     SshTestServer& operator=(const SshTestServer&) = delete;
 
+    // Stops the loop as the server stops, every show ended, and waits for it.
+    void stop();
+
     int port() const { return port_; }
     const SshHostKey& hostKey() const { return hostKey_; }
     // "connected TYPE COLUMNSxROWS" and "ended HOW" for each viewer, in order.
