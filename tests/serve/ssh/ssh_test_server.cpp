@@ -36,6 +36,8 @@ const char* nameOf(ShowEnd how) {
         return "break";
     case ShowEnd::TimeLimit:
         return "time limit";
+    case ShowEnd::OnePass:
+        return "one pass";
     case ShowEnd::ServerStopped:
         return "server stopped";
     case ShowEnd::ViewerGone:
