@@ -2,6 +2,7 @@
 #include "serve/program/show_follower.h"
 
 #include "console/program_exit.h"
+#include "hosts/terminal/frame_writer.h"
 #include "hosts/terminal/terminal_shows.h"
 #include "serve/program/pty_client.h"
 #include "show/run_intro.h"
@@ -82,10 +83,21 @@ bool ShowFollower::reachedEnd() const {
     return false;
 }
 
+namespace {
+
+// Each update comes between the synchronized-update marks: once the last begin has its end,
+// what the client shows is a whole screen, however the bytes were spread in time.
+bool updateWhole(const std::string& output) {
+    const std::size_t begin = output.rfind(SYNC_BEGIN);
+    return begin == std::string::npos || output.find(SYNC_END, begin) != std::string::npos;
+}
+
+} // namespace
+
 bool followClient(PtyClient& client, ShowFollower& follower, TerminalSize size,
                   const std::function<bool()>& done) {
     using namespace std::chrono_literals;
-    // A pause this long with nothing written: the update before it is whole.
+    // How long to read before looking at the screen again.
     constexpr auto QUIET = 30ms;
     const auto deadline = std::chrono::steady_clock::now() + 90s;
     bool changed = false;
@@ -94,7 +106,10 @@ bool followClient(PtyClient& client, ShowFollower& follower, TerminalSize size,
             changed = true;
             continue;
         }
-        if (changed && !follower.follows(client.screen(), size) && follower.matched() > 0) {
+        if (!changed || !updateWhole(client.output())) {
+            continue;
+        }
+        if (!follower.follows(client.screen(), size) && follower.matched() > 0) {
             ADD_FAILURE() << "not a screen of the show after the one at " << follower.reachedMs()
                           << " ms";
             return false;
