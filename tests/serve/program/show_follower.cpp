@@ -83,6 +83,22 @@ bool ShowFollower::reachedEnd() const {
     return false;
 }
 
+std::string ShowFollower::differences(const EmulatedTerminal& terminal, TerminalSize size) const {
+    std::string said;
+    for (const Followed& one : followed_) {
+        for (std::size_t at = one.at; at < std::min(one.at + 2, one.screens.size()); ++at) {
+            said += "picture " + std::to_string(one.picture) + " at " +
+                    std::to_string(one.screens[at].atMs) + " ms:";
+            for (const std::string& where :
+                 differencesFrom(terminal, one.screens[at], size, colors_).first) {
+                said += " " + where + ";";
+            }
+            said += "\n";
+        }
+    }
+    return said;
+}
+
 namespace {
 
 // Each update comes between the synchronized-update marks: once the last begin has its end,
@@ -100,21 +116,20 @@ bool followClient(PtyClient& client, ShowFollower& follower, TerminalSize size,
     // How long to read before looking at the screen again.
     constexpr auto QUIET = 30ms;
     const auto deadline = std::chrono::steady_clock::now() + 90s;
-    bool changed = false;
+    std::size_t lookedAtBytes = 0;
     while (!done() && std::chrono::steady_clock::now() < deadline) {
-        if (client.pumpFor(QUIET)) {
-            changed = true;
+        client.pumpFor(QUIET);
+        const std::string& output = client.output();
+        if (output.size() == lookedAtBytes || !updateWhole(output)) {
             continue;
         }
-        if (!changed || !updateWhole(client.output())) {
-            continue;
-        }
+        lookedAtBytes = output.size();
         if (!follower.follows(client.screen(), size) && follower.matched() > 0) {
             ADD_FAILURE() << "not a screen of the show after the one at " << follower.reachedMs()
-                          << " ms";
+                          << " ms\n"
+                          << follower.differences(client.screen(), size);
             return false;
         }
-        changed = false;
     }
     return done();
 }

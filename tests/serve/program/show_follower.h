@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 // The headless host's screens of the show with the picture given, until stopAtMs, with a
@@ -38,6 +39,8 @@ public:
     std::int64_t reachedMs() const { return reachedMs_; }
     // Whether the screen last matched is the show's last.
     bool reachedEnd() const;
+    // Where the terminal differs from the screen last matched and the one after it.
+    std::string differences(const EmulatedTerminal& terminal, TerminalSize size) const;
 
 private:
     struct Followed {
@@ -54,7 +57,7 @@ private:
 
 class PtyClient;
 
-// Reads what the client writes; each time it pauses, its screen must be the show's next,
-// once the show has begun. Until done() or the time is up; returns done().
+// Reads what the client writes; each time an update is whole, its screen must be the show's
+// next, once the show has begun. Until done() or the time is up; returns done().
 bool followClient(PtyClient& client, ShowFollower& follower, TerminalSize size,
                   const std::function<bool()>& done);
