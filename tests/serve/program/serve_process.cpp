@@ -150,3 +150,16 @@ std::string readUntilClosed(int socket, std::chrono::milliseconds timeout) {
         received.append(bytes.data(), static_cast<std::size_t>(count));
     }
 }
+
+bool keepsShowing(int socket) {
+    std::array<char, 65536> bytes{};
+    pollfd readable{socket, POLLIN, 0};
+    while (poll(&readable, 1, 0) == 1) {
+        if (read(socket, bytes.data(), bytes.size()) <= 0) {
+            return false;
+        }
+    }
+    constexpr int SHOW_PATIENCE_MS = 5'000;
+    return poll(&readable, 1, SHOW_PATIENCE_MS) == 1 &&
+           read(socket, bytes.data(), bytes.size()) > 0;
+}

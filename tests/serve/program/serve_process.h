@@ -46,3 +46,7 @@ int connectTo(int port, const char* fromAddress = "127.0.0.1");
 
 // Everything the peer sends until it closes, or until the time is up.
 std::string readUntilClosed(int socket, std::chrono::milliseconds timeout);
+
+// Whether the show keeps coming on a connection the test reads only now and then: what
+// waits is read, then more must come within a generous time.
+bool keepsShowing(int socket);
