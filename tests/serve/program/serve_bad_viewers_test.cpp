@@ -20,6 +20,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto PATIENCE = 15s;
 constexpr const char* WATCHER = "127.0.0.2";
 constexpr const char* BAD = "127.0.0.3";
+// A receive buffer the show's first seconds overflow.
+constexpr int SMALL_RECEIVE_BYTES = 4096;
 
 constexpr char IAC = '\xff';
 constexpr char SB = '\xfa';
@@ -74,6 +76,30 @@ TEST(ServeBadViewers, AResetMidShowEndsThatShowAsTheViewerWent) {
     close(watcher);
 }
 
+std::string naws(int columns, int rows) {
+    std::string option{IAC, SB, NAWS};
+    for (const int value : {columns >> 8, columns & 0xff, rows >> 8, rows & 0xff}) {
+        option += static_cast<char>(value);
+        if (static_cast<char>(value) == IAC) {
+            option += IAC;
+        }
+    }
+    return option + IAC + SE;
+}
+
+// Asks, without reading, for one size and then another, over and over: each a whole new
+// screen for the server to send, more than the sockets' buffers hold.
+void stallAskingForRedraws(int socket) {
+    const std::string will{IAC, WILL, NAWS};
+    send(socket, will.data(), will.size(), MSG_NOSIGNAL);
+    for (int round = 0; round < 100; ++round) {
+        const std::string size = naws(200 + round % 2, 60);
+        send(socket, size.data(), size.size(), MSG_NOSIGNAL);
+        // The test's own client pacing its requests, so that each is a redraw of its own.
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
 // The resident memory of a process, in bytes, from /proc.
 std::int64_t residentBytes(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -91,9 +117,10 @@ std::int64_t residentBytes(pid_t pid) {
 TEST(ServeBadViewers, AViewerThatStopsReadingCostsTheServerNoMemory) {
     ServeProcess server({"--telnet", "127.0.0.1:0"});
     const int watcher = watcherOf(server);
-    const int stalled = connectTo(server.port("telnet"), BAD);
+    const int stalled = connectTo(server.port("telnet"), BAD, SMALL_RECEIVE_BYTES);
     ASSERT_TRUE(logged(server, std::string("telnet ") + BAD + ": connected"));
-    // Its socket's buffers fill in the first seconds; from then on nothing more may grow.
+    // Its socket's buffers fill here; from then on nothing more may grow.
+    stallAskingForRedraws(stalled);
     ASSERT_TRUE(keepsShowing(watcher));
     const std::int64_t beforeBytes = residentBytes(server.pid());
     for (int round = 0; round < 4; ++round) {
@@ -112,9 +139,11 @@ TEST(ServeBadViewers, AViewerThatStopsReadingCostsTheServerNoMemory) {
 TEST(ServeBadViewers, AViewerThatStopsReadingIsCutAtTheShowsLimit) {
     ServeProcess server({"--telnet", "127.0.0.1:0", "--max-show", "3"});
     const int watcher = watcherOf(server);
-    const int stalled = connectTo(server.port("telnet"), BAD);
+    const int stalled = connectTo(server.port("telnet"), BAD, SMALL_RECEIVE_BYTES);
     ASSERT_TRUE(logged(server, std::string("telnet ") + BAD + ": connected"));
-    EXPECT_TRUE(logged(server, std::string("telnet ") + BAD + ": ended")) << server.log();
+    stallAskingForRedraws(stalled);
+    EXPECT_TRUE(logged(server, std::string("telnet ") + BAD + ": ended at the time limit"))
+        << server.log();
     // What it was sent before the cut, then the server's close.
     const auto readFrom = Clock::now();
     readUntilClosed(stalled, PATIENCE);
@@ -123,17 +152,6 @@ TEST(ServeBadViewers, AViewerThatStopsReadingIsCutAtTheShowsLimit) {
               std::string::npos);
     close(stalled);
     close(watcher);
-}
-
-std::string naws(int columns, int rows) {
-    std::string option{IAC, SB, NAWS};
-    for (const int value : {columns >> 8, columns & 0xff, rows >> 8, rows & 0xff}) {
-        option += static_cast<char>(value);
-        if (static_cast<char>(value) == IAC) {
-            option += IAC;
-        }
-    }
-    return option + IAC + SE;
 }
 
 std::string iacStorm() {

@@ -116,8 +116,11 @@ std::optional<int> ServeProcess::waitForEnd(std::chrono::milliseconds timeout) {
     return endStatus_;
 }
 
-int connectTo(int port, const char* fromAddress) {
+int connectTo(int port, const char* fromAddress, int receiveBytes) {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBytes > 0) {
+        setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &receiveBytes, sizeof receiveBytes);
+    }
     sockaddr_in from{};
     from.sin_family = AF_INET;
     inet_pton(AF_INET, fromAddress, &from.sin_addr);

@@ -41,8 +41,10 @@ private:
     std::optional<int> endStatus_;
 };
 
-// A TCP connection to 127.0.0.1:port from the local address given (any of 127.0.0.0/8).
-int connectTo(int port, const char* fromAddress = "127.0.0.1");
+// A TCP connection to 127.0.0.1:port from the local address given (any of 127.0.0.0/8);
+// with receiveBytes, its receive buffer that small, so that a client that stops reading
+// soon stops the server's sending.
+int connectTo(int port, const char* fromAddress = "127.0.0.1", int receiveBytes = 0);
 
 // Everything the peer sends until it closes, or until the time is up.
 std::string readUntilClosed(int socket, std::chrono::milliseconds timeout);

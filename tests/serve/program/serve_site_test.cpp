@@ -81,10 +81,10 @@ TEST(ServeSite, ServesTheFolderByTypeAndNothingOutsideIt) {
         {"/x.css", CURL_ACCEPT, "HTTP/1.1 200 OK", "text/css; charset=utf-8", "body"},
         {"/", CURL_ACCEPT, "HTTP/1.1 200 OK", "text/plain; charset=utf-8", "\x1b["},
         {"/../secret.txt", CURL_ACCEPT, "HTTP/1.1 404 Not Found", "text/plain; charset=utf-8", ""},
-        {"/%2e%2e/secret.txt", CURL_ACCEPT, "HTTP/1.1 404 Not Found",
-         "text/plain; charset=utf-8", ""},
-        {"/%2E%2E%2Fsecret.txt", CURL_ACCEPT, "HTTP/1.1 404 Not Found",
-         "text/plain; charset=utf-8", ""},
+        {"/%2e%2e/secret.txt", CURL_ACCEPT, "HTTP/1.1 404 Not Found", "text/plain; charset=utf-8",
+         ""},
+        {"/%2E%2E%2Fsecret.txt", CURL_ACCEPT, "HTTP/1.1 404 Not Found", "text/plain; charset=utf-8",
+         ""},
         {"/escape.txt", CURL_ACCEPT, "HTTP/1.1 404 Not Found", "text/plain; charset=utf-8", ""},
         {"/site/index.html", CURL_ACCEPT, "HTTP/1.1 404 Not Found", "text/plain; charset=utf-8",
          ""},
@@ -92,8 +92,7 @@ TEST(ServeSite, ServesTheFolderByTypeAndNothingOutsideIt) {
     for (const Asked& asked : cases) {
         SCOPED_TRACE(asked.target + " for " + std::string(asked.accept));
         const int socket = connectTo(server.port("http"));
-        const std::string request = "GET " + asked.target +
-                                    " HTTP/1.1\r\nHost: here\r\nAccept: " +
+        const std::string request = "GET " + asked.target + " HTTP/1.1\r\nHost: here\r\nAccept: " +
                                     std::string(asked.accept) + "\r\n\r\n";
         ASSERT_EQ(write(socket, request.data(), request.size()),
                   static_cast<ssize_t>(request.size()));
