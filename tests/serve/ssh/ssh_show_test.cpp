@@ -20,7 +20,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto PATIENCE = 20s;
+constexpr auto PATIENCE = 60s;
+
+// What these tests watch is the show: the handshake is given as long as a machine loaded
+// by the sanitizers and the tests beside them takes over it.
+ServeSettings patientSettings() {
+    ServeSettings settings;
+    settings.handshakeTimeoutMs = 60'000;
+    return settings;
+}
 // Long enough for the scroller's first seconds, where the test looks.
 constexpr std::int64_t SCROLLER_SPAN_MS = 8000;
 
@@ -118,7 +126,7 @@ bool ends(PtySession& session) {
 }
 
 TEST_F(SshShow, TheTerminalShowsTheHeadlessScreensResizesAndEndsWithAKey) {
-    SshTestServer server(folder / "state", ServeSettings{});
+    SshTestServer server(folder / "state", patientSettings());
     const TerminalSize size{100, 30};
     const std::unique_ptr<PtySession> session = watch(server, folder / "known_hosts", size);
 
@@ -136,7 +144,7 @@ TEST_F(SshShow, TheTerminalShowsTheHeadlessScreensResizesAndEndsWithAKey) {
 }
 
 TEST_F(SshShow, AServerThatStopsEndsTheShowAndTheClient) {
-    SshTestServer server(folder / "state", ServeSettings{});
+    SshTestServer server(folder / "state", patientSettings());
     const TerminalSize size{80, 25};
     const std::unique_ptr<PtySession> session = watch(server, folder / "known_hosts", size);
     ASSERT_TRUE(showsAScreen(*session, size)) << session->output().substr(0, 400);
