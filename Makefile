@@ -127,6 +127,18 @@ bench-capture: build
 bench-video: build
 	$(BUILD_DIR)/bench/video/intro-video-bench $(BUILD_DIR)/tools/capture/iron-vanguards-capture
 
+# The show server under 10,000 telnet viewers arriving within 10 s, each watching 60 s: once
+# all reading, once with 1,000 of them reading 300 bytes a second and 1,000 not at all.
+# Every viewer comes from 127.0.0.1, so the per-address limit is lifted with the total.
+SERVE_PROGRAM ?= $(BUILD_DIR)/src/serve/iron-vanguards-serve
+SERVE_LOAD = $(BUILD_DIR)/bench/serve/iron-vanguards-serve-load
+SERVE_LIMITS = --max-viewers 20000 --per-address 20000
+.PHONY: bench-serve
+bench-serve: build
+	$(SERVE_LOAD) --viewers 10000 --arrive 10 --seconds 60 $(SERVE_PROGRAM) $(SERVE_LIMITS)
+	$(SERVE_LOAD) --viewers 10000 --arrive 10 --seconds 60 --slow 1000 --stalled 1000 \
+		$(SERVE_PROGRAM) $(SERVE_LIMITS)
+
 # The sound's benchmarks: aliasing of the band-limited square wave against a naive one, and
 # the live path's timing and CPU through a PulseAudio server of its own (a 30 s run).
 .PHONY: bench-audio
