@@ -11,7 +11,8 @@
 class FrameMarkScanner {
 public:
     // Calls found(offset) with the offset in bytes just past each mark that ends in them.
-    template <typename Found> void scan(std::string_view bytes, Found&& found) {
+    template <typename Found>
+    void scan(std::string_view bytes, Found&& found) {
         for (std::size_t at = 0; at < bytes.size(); ++at) {
             if (bytes[at] == SYNC_END[matched_]) {
                 ++matched_;

@@ -45,14 +45,30 @@ bool take(LoadOptions& options, int option, std::string_view value) {
     }
     const int asInt = static_cast<int>(*number);
     switch (option) {
-    case Viewers: plan.viewers = asInt; break;
-    case Arrive: plan.arrivalMs = *number * 1000; break;
-    case Seconds: plan.watchMs = *number * 1000; break;
-    case Sample: plan.sampled = asInt; break;
-    case Slow: plan.slow = asInt; break;
-    case SlowRate: plan.slowBytesPerSecond = asInt; break;
-    case Stalled: plan.stalled = asInt; break;
-    default: options.serverPid = static_cast<pid_t>(*number); break;
+    case Viewers:
+        plan.viewers = asInt;
+        break;
+    case Arrive:
+        plan.arrivalMs = *number * 1000;
+        break;
+    case Seconds:
+        plan.watchMs = *number * 1000;
+        break;
+    case Sample:
+        plan.sampled = asInt;
+        break;
+    case Slow:
+        plan.slow = asInt;
+        break;
+    case SlowRate:
+        plan.slowBytesPerSecond = asInt;
+        break;
+    case Stalled:
+        plan.stalled = asInt;
+        break;
+    default:
+        options.serverPid = static_cast<pid_t>(*number);
+        break;
     }
     return true;
 }
@@ -69,7 +85,8 @@ std::optional<LoadOptions> parseLoadOptions(int argc, char** argv, std::string& 
             return std::nullopt;
         }
         if (!take(options, option, optarg)) {
-            message = std::string("not a value for --") + OPTIONS[static_cast<std::size_t>(option - 1)].name + ": " + optarg;
+            message = std::string("not a value for --") +
+                      OPTIONS[static_cast<std::size_t>(option - 1)].name + ": " + optarg;
             return std::nullopt;
         }
     }

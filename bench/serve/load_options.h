@@ -11,10 +11,10 @@
 // The load generator's command line.
 struct LoadOptions {
     LoadPlan plan;
-    std::string serverProgram;            // started by the generator, unless attached
+    std::string serverProgram;                // started by the generator, unless attached
     std::vector<std::string> serverArguments; // after "--", besides its telnet port
-    std::string attach;                   // HOST:PORT of a server already running
-    pid_t serverPid = 0;                  // its process, for what it costs; 0: not known
+    std::string attach;                       // HOST:PORT of a server already running
+    pid_t serverPid = 0;                      // its process, for what it costs; 0: not known
 };
 
 inline constexpr int EXIT_NOT_SERVED = 1; // viewers not served, or the sample not exact

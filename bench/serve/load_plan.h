@@ -16,7 +16,7 @@ struct LoadPlan {
     int sampled = 100;               // viewers whose screens are replayed and compared
     int slow = 0;                    // viewers reading only slowBytesPerSecond
     int slowBytesPerSecond = 300;
-    int stalled = 0;                 // viewers that read nothing at all
+    int stalled = 0; // viewers that read nothing at all
     std::string terminalType = "xterm-256color";
     TerminalSize size{80, 25};
 };

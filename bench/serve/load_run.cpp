@@ -19,7 +19,7 @@ namespace {
 constexpr std::int64_t NS_PER_MS = 1'000'000;
 // The slow viewers read their share this often.
 constexpr std::int64_t SLOW_TICK_NS = 100 * NS_PER_MS;
-constexpr std::size_t READ_BYTES = 64 * 1024;
+constexpr std::size_t READ_BYTES = std::size_t{64} * 1024;
 
 std::int64_t steadyNs() {
     timespec now{};
@@ -240,8 +240,8 @@ std::vector<ViewerRecord> runLoad(const LoadPlan& plan, const sockaddr_storage& 
         }
         const std::int64_t waitNs = std::max<std::int64_t>(wakeNs - state.nowNs, 0);
         const timespec timeout{waitNs / 1'000'000'000, waitNs % 1'000'000'000};
-        const int ready = epoll_pwait2(state.epoll, events.data(),
-                                       static_cast<int>(events.size()), &timeout, nullptr);
+        const int ready = epoll_pwait2(state.epoll, events.data(), static_cast<int>(events.size()),
+                                       &timeout, nullptr);
         for (int index = 0; index < ready; ++index) {
             state.nowNs = steadyNs();
             handleEvent(state, events[static_cast<std::size_t>(index)]);

@@ -46,8 +46,8 @@ bool cellShows(const EmulatedTerminal& terminal, int column, int row, const Scre
 
 // The console centred on the terminal, blanks around it, the cursor where the console
 // has it.
-bool terminalShows(const EmulatedTerminal& terminal, const ScreenState& screen,
-                   TerminalSize size, const ShownColors& colors) {
+bool terminalShows(const EmulatedTerminal& terminal, const ScreenState& screen, TerminalSize size,
+                   const ShownColors& colors) {
     const int left = (size.columns - SCREEN_COLUMNS) / 2;
     const int top = (size.rows - SCREEN_ROWS) / 2;
     if (terminal.cursorVisible() == screen.cursorHidden ||
@@ -61,9 +61,9 @@ bool terminalShows(const EmulatedTerminal& terminal, const ScreenState& screen,
             const int consoleRow = row - top + 1;
             const bool inside = consoleColumn >= 1 && consoleColumn <= SCREEN_COLUMNS &&
                                 consoleRow >= 1 && consoleRow <= SCREEN_ROWS;
-            if (inside ? !cellShows(terminal, column, row, screen, consoleColumn, consoleRow,
-                                    colors)
-                       : terminal.characterAt(column, row) != U' ') {
+            if (inside
+                    ? !cellShows(terminal, column, row, screen, consoleColumn, consoleRow, colors)
+                    : terminal.characterAt(column, row) != U' ') {
                 return false;
             }
         }
@@ -123,8 +123,8 @@ ExpectedShows expectedShows(std::int64_t untilMs) {
     return {{expectedScreens(1, untilMs), expectedScreens(2, untilMs)}};
 }
 
-SampleCheck checkShown(const ViewerRecord& viewer, const ExpectedShows& expected,
-                       ColorMode mode, TerminalSize size) {
+SampleCheck checkShown(const ViewerRecord& viewer, const ExpectedShows& expected, ColorMode mode,
+                       TerminalSize size) {
     const ShownColors colors = shownColors(mode);
     SampleCheck check;
     check.frames = viewer.frames.size();

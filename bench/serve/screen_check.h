@@ -23,8 +23,8 @@ ExpectedShows expectedShows(std::int64_t untilMs);
 
 struct SampleCheck {
     bool exact = false;
-    int picture = 0;          // the one whose screens it showed; 0 when neither
-    std::size_t frames = 0;   // the frames replayed and compared
+    int picture = 0;                 // the one whose screens it showed; 0 when neither
+    std::size_t frames = 0;          // the frames replayed and compared
     std::size_t firstWrongFrame = 0; // where not exact, by the picture that held longer
 };
 
@@ -32,5 +32,5 @@ struct SampleCheck {
 // each frame with the headless screens in order: each frame must show one of them, the
 // first or a later one than the frame before (a server may skip to the newest screen),
 // every cell, colour and the cursor.
-SampleCheck checkShown(const ViewerRecord& viewer, const ExpectedShows& expected,
-                       ColorMode mode, TerminalSize size);
+SampleCheck checkShown(const ViewerRecord& viewer, const ExpectedShows& expected, ColorMode mode,
+                       TerminalSize size);

@@ -107,7 +107,12 @@ pid_t prepareServer(LoadOptions& options, ServerAddress& at) {
         at = found.front();
         return 0;
     }
-    const std::string port = "127.0.0.1:" + std::to_string(freeLoopbackPort());
+    const int freePort = freeLoopbackPort();
+    if (freePort == 0) {
+        std::fprintf(stderr, "serve-load: no loopback port is free for the server\n");
+        return -1;
+    }
+    const std::string port = "127.0.0.1:" + std::to_string(freePort);
     at = resolveServer(port).front();
     std::vector<std::string> arguments = {"--telnet", port};
     arguments.insert(arguments.end(), options.serverArguments.begin(),

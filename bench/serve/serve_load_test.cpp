@@ -14,6 +14,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 
@@ -37,8 +38,10 @@ public:
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 16);
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listener_, 16) != 0) {
+            throw std::runtime_error("the telnet peer cannot listen on the loopback");
+        }
         socklen_t length = sizeof address;
         getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
         at_ = resolveServer("127.0.0.1:" + std::to_string(ntohs(address.sin_port))).front();
@@ -277,8 +280,11 @@ TEST(ServeLoad, SlowAndStalledViewersReadAsTheyAreTold) {
             EXPECT_GT(viewer.bytesRead, 0U);
             EXPECT_LE(viewer.bytesRead, 2.5 * 300 + 60);
             break;
-        case ViewerKind::Stalled: EXPECT_EQ(viewer.bytesRead, 0U); break;
-        default: EXPECT_GT(viewer.frames.size(), 10U);
+        case ViewerKind::Stalled:
+            EXPECT_EQ(viewer.bytesRead, 0U);
+            break;
+        default:
+            EXPECT_GT(viewer.frames.size(), 10U);
         }
     }
 }

@@ -22,7 +22,8 @@ bool accepts(const ServerAddress& at) {
     return connected;
 }
 
-[[noreturn]] void execServer(const std::string& program, const std::vector<std::string>& arguments) {
+[[noreturn]] void execServer(const std::string& program,
+                             const std::vector<std::string>& arguments) {
     const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
     dup2(nothing, STDIN_FILENO);
     dup2(nothing, STDOUT_FILENO);
@@ -70,11 +71,12 @@ int freeLoopbackPort() {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const bool bound =
+        bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
     close(listener);
-    return ntohs(address.sin_port);
+    return bound ? ntohs(address.sin_port) : 0;
 }
 
 pid_t startServer(const std::string& program, const std::vector<std::string>& arguments,

@@ -14,7 +14,7 @@ struct ServerAddress {
 
 // "HOST:PORT" (a name or an address; [ADDR]:PORT for IPv6); empty when it names nothing.
 std::vector<ServerAddress> resolveServer(const std::string& hostAndPort);
-// A loopback port nothing listens on now.
+// A loopback port nothing listens on now; 0 when none can be had.
 int freeLoopbackPort();
 
 // Starts the server program with its telnet port and the arguments given, its output

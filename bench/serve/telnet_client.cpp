@@ -24,12 +24,13 @@ void onEvent(telnet_t* /*telnet*/, telnet_event_t* event, void* self) {
 
 } // namespace
 
-TelnetClient::TelnetClient(int socket, std::string terminalType, TerminalSize size,
-                           DataSink data)
-    : socket_(socket), terminalType_(std::move(terminalType)), size_(size),
-      data_(std::move(data)), telnet_(telnet_init(CLIENT_OPTIONS.data(), onEvent, 0, this)) {}
+TelnetClient::TelnetClient(int socket, std::string terminalType, TerminalSize size, DataSink data)
+    : socket_(socket), terminalType_(std::move(terminalType)), size_(size), data_(std::move(data)),
+      telnet_(telnet_init(CLIENT_OPTIONS.data(), onEvent, 0, this)) {}
 
-TelnetClient::~TelnetClient() { telnet_free(telnet_); }
+TelnetClient::~TelnetClient() {
+    telnet_free(telnet_);
+}
 
 void TelnetClient::receive(std::string_view bytes) {
     telnet_recv(telnet_, bytes.data(), bytes.size());

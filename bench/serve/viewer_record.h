@@ -26,10 +26,10 @@ struct FrameArrival {
 struct ViewerRecord {
     ViewerKind kind = ViewerKind::Reading;
     ViewerOutcome outcome = ViewerOutcome::Watched;
-    std::int64_t connectNs = 0;        // the steady clock at connect()
-    std::int64_t connectedForNs = 0;   // to its close, by either side
+    std::int64_t connectNs = 0;                // the steady clock at connect()
+    std::int64_t connectedForNs = 0;           // to its close, by either side
     std::optional<std::int64_t> firstScreenNs; // the first frame's end, from connectNs
-    std::uint64_t bytesRead = 0;       // of the show, without the telnet protocol
+    std::uint64_t bytesRead = 0;               // of the show, without the telnet protocol
     std::vector<FrameArrival> frames;
     std::string shown; // for a sampled viewer, every byte of the show in order
 };
