@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "serve/load_options.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <getopt.h>
@@ -8,9 +9,21 @@
 
 namespace {
 
-enum Option { Viewers = 1, Arrive, Seconds, Sample, Slow, SlowRate, Stalled, Term, Attach, Pid };
+enum Option {
+    Viewers = 1,
+    Arrive,
+    Seconds,
+    Sample,
+    Slow,
+    SlowRate,
+    Stalled,
+    Term,
+    Attach,
+    Pid,
+    Threads
+};
 
-constexpr std::array<option, 11> OPTIONS = {{
+constexpr std::array<option, 12> OPTIONS = {{
     {"viewers", required_argument, nullptr, Viewers},
     {"arrive", required_argument, nullptr, Arrive},
     {"seconds", required_argument, nullptr, Seconds},
@@ -21,6 +34,7 @@ constexpr std::array<option, 11> OPTIONS = {{
     {"term", required_argument, nullptr, Term},
     {"attach", required_argument, nullptr, Attach},
     {"pid", required_argument, nullptr, Pid},
+    {"threads", required_argument, nullptr, Threads},
     {nullptr, 0, nullptr, 0},
 }};
 

@@ -17,6 +17,7 @@ struct LoadPlan {
     int slow = 0;                    // viewers reading only slowBytesPerSecond
     int slowBytesPerSecond = 300;
     int stalled = 0; // viewers that read nothing at all
+    int threads = 4; // the generator's threads, each with its share of viewers
     std::string terminalType = "xterm-256color";
     TerminalSize size{80, 25};
 };

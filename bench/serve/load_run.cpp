@@ -12,6 +12,7 @@
 #include <ctime>
 #include <memory>
 #include <sys/epoll.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -37,9 +38,12 @@ struct Viewer {
     std::int64_t slowBudget = 0;
 };
 
+// One thread's share of the viewers: those from `first` on, every `step`-th.
 struct LoadState {
     const LoadPlan& plan;
-    std::vector<Viewer> viewers;
+    std::vector<Viewer>& viewers;
+    int first = 0;
+    int step = 1;
     int epoll = -1;
     std::int64_t nowNs = 0; // when what is being handled was read
     std::array<char, READ_BYTES> buffer{};
@@ -165,7 +169,8 @@ void handleEvent(LoadState& state, const epoll_event& event) {
 
 void readSlowViewers(LoadState& state) {
     const std::int64_t share = state.plan.slowBytesPerSecond * SLOW_TICK_NS / 1'000'000'000;
-    for (Viewer& viewer : state.viewers) {
+    for (int index = state.first; index < state.plan.viewers; index += state.step) {
+        Viewer& viewer = state.viewers[static_cast<std::size_t>(index)];
         if (viewer.record.kind != ViewerKind::Slow || viewer.socket < 0 || viewer.connecting) {
             continue;
         }
@@ -201,30 +206,29 @@ std::vector<ViewerKind> spreadKinds(const LoadPlan& plan) {
     return kinds;
 }
 
-std::vector<ViewerRecord> runLoad(const LoadPlan& plan, const sockaddr_storage& server,
-                                  socklen_t serverLength) {
-    LoadState state{plan, std::vector<Viewer>(static_cast<std::size_t>(plan.viewers))};
-    const std::vector<ViewerKind> kinds = spreadKinds(plan);
-    for (std::size_t index = 0; index < kinds.size(); ++index) {
-        state.viewers[index].record.kind = kinds[index];
-    }
-    state.epoll = epoll_create1(EPOLL_CLOEXEC);
-    const std::int64_t startNs = steadyNs();
-    const auto arrivalNs = [&](int index) {
-        return startNs + plan.arrivalMs * NS_PER_MS * index / std::max(plan.viewers, 1);
+namespace {
+
+// One thread's loop over its share, until each of them is closed.
+void runShare(LoadState& state, const sockaddr_storage& server, socklen_t serverLength,
+              std::int64_t startNs) {
+    const LoadPlan& plan = state.plan;
+    const int count = (plan.viewers - state.first + state.step - 1) / state.step;
+    const auto indexOf = [&](int nth) { return state.first + nth * state.step; };
+    const auto arrivalNs = [&](int nth) {
+        return startNs + plan.arrivalMs * NS_PER_MS * indexOf(nth) / std::max(plan.viewers, 1);
     };
     const std::int64_t watchNs = plan.watchMs * NS_PER_MS;
     int opened = 0;
     int closed = 0;
     std::int64_t nextSlowNs = startNs;
     std::array<epoll_event, 1024> events{};
-    while (closed < plan.viewers) {
+    while (closed < count) {
         state.nowNs = steadyNs();
-        for (; opened < plan.viewers && arrivalNs(opened) <= state.nowNs; ++opened) {
-            openViewer(state, opened, server, serverLength);
+        for (; opened < count && arrivalNs(opened) <= state.nowNs; ++opened) {
+            openViewer(state, indexOf(opened), server, serverLength);
         }
         for (; closed < opened && arrivalNs(closed) + watchNs <= state.nowNs; ++closed) {
-            closeViewer(state, state.viewers[static_cast<std::size_t>(closed)],
+            closeViewer(state, state.viewers[static_cast<std::size_t>(indexOf(closed))],
                         ViewerOutcome::Watched);
         }
         if (state.nowNs >= nextSlowNs) {
@@ -232,7 +236,7 @@ std::vector<ViewerRecord> runLoad(const LoadPlan& plan, const sockaddr_storage& 
             nextSlowNs += SLOW_TICK_NS;
         }
         std::int64_t wakeNs = nextSlowNs;
-        if (opened < plan.viewers) {
+        if (opened < count) {
             wakeNs = std::min(wakeNs, arrivalNs(opened));
         }
         if (closed < opened) {
@@ -247,10 +251,39 @@ std::vector<ViewerRecord> runLoad(const LoadPlan& plan, const sockaddr_storage& 
             handleEvent(state, events[static_cast<std::size_t>(index)]);
         }
     }
-    close(state.epoll);
+}
+
+} // namespace
+
+std::vector<ViewerRecord> runLoad(const LoadPlan& plan, const sockaddr_storage& server,
+                                  socklen_t serverLength) {
+    std::vector<Viewer> viewers(static_cast<std::size_t>(plan.viewers));
+    const std::vector<ViewerKind> kinds = spreadKinds(plan);
+    for (std::size_t index = 0; index < kinds.size(); ++index) {
+        viewers[index].record.kind = kinds[index];
+    }
+    const int threads = std::max(1, std::min(plan.threads, plan.viewers));
+    std::vector<std::unique_ptr<LoadState>> shares;
+    for (int share = 0; share < threads; ++share) {
+        shares.push_back(std::make_unique<LoadState>(LoadState{plan, viewers, share, threads}));
+        shares.back()->epoll = epoll_create1(EPOLL_CLOEXEC);
+    }
+    const std::int64_t startNs = steadyNs();
+    std::vector<std::thread> running;
+    for (auto& share : shares) {
+        running.emplace_back([&share, &server, serverLength, startNs] {
+            runShare(*share, server, serverLength, startNs);
+        });
+    }
+    for (std::thread& thread : running) {
+        thread.join();
+    }
+    for (auto& share : shares) {
+        close(share->epoll);
+    }
     std::vector<ViewerRecord> records;
-    records.reserve(state.viewers.size());
-    for (Viewer& viewer : state.viewers) {
+    records.reserve(viewers.size());
+    for (Viewer& viewer : viewers) {
         records.push_back(std::move(viewer.record));
     }
     return records;
