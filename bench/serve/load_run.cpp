@@ -270,6 +270,7 @@ std::vector<ViewerRecord> runLoad(const LoadPlan& plan, const sockaddr_storage& 
     }
     const std::int64_t startNs = steadyNs();
     std::vector<std::thread> running;
+    running.reserve(shares.size());
     for (auto& share : shares) {
         running.emplace_back([&share, &server, serverLength, startNs] {
             runShare(*share, server, serverLength, startNs);
