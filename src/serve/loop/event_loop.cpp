@@ -201,7 +201,12 @@ Readiness EventLoop::suspend(DescriptorWatch* watch, Interest interest,
     }
     // Between the stop's request and the loop's waking of every waiter, a wait would miss
     // the wake-up: it returns at once instead.
+    // A wait whose deadline has passed still lets the loop turn once: what has come is read
+    // (a show behind its schedule still sees its viewer's keys and sizes), and the other
+    // fibers run.
     if ((stopping() && !state_->waitersWokenForStop) || (untilNs && *untilNs <= monotonicNs())) {
+        state_->ready.push_back(fiber);
+        fiber->context.yield();
         return watch != nullptr ? watch->ready : Readiness{};
     }
     if (watch != nullptr) {

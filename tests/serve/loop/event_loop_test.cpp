@@ -76,6 +76,33 @@ TEST(EventLoop, AFiberWaitingOnASocketGetsWhatAnotherFiberWrote) {
     EXPECT_EQ(events, (std::vector<std::string>{"reading", "writing", "read hello"}));
 }
 
+// A show behind its schedule waits with deadlines already past: the loop still turns at
+// each, so it reads what its viewer sent, and the others go on.
+TEST(EventLoop, AWaitPastItsDeadlineLetsTheOthersRunAndSeesWhatCame) {
+    EventLoop loop;
+    const auto ends = socketPair();
+    LoopSocket socket(loop, ends[0], "socket");
+    LoopSocket peer(loop, ends[1], "peer");
+    bool got = false;
+    loop.spawn([&] {
+        std::array<std::uint8_t, 8> buffer{};
+        socket.readSome(buffer);
+        constexpr int TRIES = 1000;
+        for (int tries = 0; tries < TRIES && !got; ++tries) {
+            socket.wait(Interest::Read, monotonicNs());
+            got = socket.readSome(buffer).bytes > 0;
+        }
+        loop.requestStop();
+    });
+    loop.spawn([&] {
+        const std::array<std::uint8_t, 1> key{'x'};
+        peer.writeSome(key);
+    });
+    spawnWatchdog(loop);
+    loop.run();
+    EXPECT_TRUE(got);
+}
+
 TEST(EventLoop, SleepUntilWakesAtItsDeadlineInDeadlineOrder) {
     EventLoop loop;
     const std::int64_t startNs = monotonicNs();
