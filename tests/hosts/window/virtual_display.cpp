@@ -13,6 +13,29 @@ Display* xDisplay(void* display) {
     return static_cast<Display*>(display);
 }
 
+// Xlib reports a failed request to one handler for the whole process, with no room for
+// the caller's state; by default it ends the process. An image asked of a window that the
+// program is mapping or resizing fails so (BadMatch), and is only not there yet.
+int ignoreFailedRequest(Display* /*display*/, XErrorEvent* /*error*/) {
+    return 0;
+}
+
+// The window's contents; nothing when the window cannot give them now.
+XImage* windowImage(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0 ||
+        attributes.map_state != IsViewable) {
+        return nullptr;
+    }
+    XSync(display, False);
+    const XErrorHandler previous = XSetErrorHandler(ignoreFailedRequest);
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return image;
+}
+
 } // namespace
 
 VirtualDisplay::VirtualDisplay() : display_(XOpenDisplay(server_.displayName().c_str())) {}
@@ -49,14 +72,11 @@ std::optional<WindowId> VirtualDisplay::findWindow(const std::string& title) con
 
 bool VirtualDisplay::windowShows(WindowId window, const RgbImage& expected) const {
     Display* display = xDisplay(display_);
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(display, window, &attributes);
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    XImage* image = windowImage(display, window);
     if (image == nullptr) {
         return false;
     }
-    const PixelRect viewport = fitFourByThree(attributes.width, attributes.height);
+    const PixelRect viewport = fitFourByThree(image->width, image->height);
     bool same = true;
     for (int yPx = 0; yPx < SCREEN_HEIGHT_PX && same; ++yPx) {
         if (yPx / CELL_HEIGHT_PX + 1 == 24) {
