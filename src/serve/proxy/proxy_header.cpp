@@ -2,8 +2,8 @@
 #include "serve/proxy/proxy_header.h"
 
 #include <algorithm>
-#include <array>
 #include <arpa/inet.h>
+#include <array>
 #include <sys/socket.h>
 
 namespace {

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "serve/proxy/proxy_header.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,14 +13,15 @@ namespace {
 std::vector<std::uint8_t> fromHex(std::string_view hex) {
     std::vector<std::uint8_t> bytes;
     for (std::size_t at = 0; at + 1 < hex.size(); at += 2) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(at, 2)), nullptr, 16)));
+        bytes.push_back(
+            static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(at, 2)), nullptr, 16)));
     }
     return bytes;
 }
 
 struct HeaderCase {
     const char* name;
-    std::string_view hex;             // what came first on the connection
+    std::string_view hex;              // what came first on the connection
     std::optional<std::string> client; // nothing: refused
 };
 
@@ -79,10 +79,12 @@ TEST(ProxyHeader, TheRestsLengthLeavesWhatFollowsUnread) {
     const std::optional<ProxyFixedPart> fixed =
         readProxyFixedPart(std::span(received).first(PROXY_FIXED_BYTES));
     ASSERT_TRUE(fixed);
-    const std::string after(received.begin() + static_cast<long>(PROXY_FIXED_BYTES + fixed->restBytes),
-                            received.end());
+    const std::string after(
+        received.begin() + static_cast<long>(PROXY_FIXED_BYTES + fixed->restBytes), received.end());
     EXPECT_EQ(after, "hello");
 }
 
 INSTANTIATE_TEST_SUITE_P(Received, ProxyHeaders, testing::ValuesIn(CASES),
-                         [](const testing::TestParamInfo<HeaderCase>& param) { return std::string(param.param.name); });
+                         [](const testing::TestParamInfo<HeaderCase>& param) {
+                             return std::string(param.param.name);
+                         });

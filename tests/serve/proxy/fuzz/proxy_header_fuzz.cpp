@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto fixed = readProxyFixedPart(received.first(PROXY_FIXED_BYTES));
     if (fixed) {
         const std::size_t restBytes = std::min(fixed->restBytes, size - PROXY_FIXED_BYTES);
-        static_cast<void>(readProxyClientAddress(*fixed, received.subspan(PROXY_FIXED_BYTES, restBytes)));
+        static_cast<void>(
+            readProxyClientAddress(*fixed, received.subspan(PROXY_FIXED_BYTES, restBytes)));
     }
     return 0;
 }
