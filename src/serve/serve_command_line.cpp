@@ -21,13 +21,14 @@ enum Setting : int {
     MAX_SHOW,
     STATE_DIR,
     USER,
-    SITE
+    SITE,
+    PROXY_PROTOCOL
 };
 
 constexpr std::string_view ENDPOINT_TAKES = "[ADDRESS:]PORT";
 constexpr std::string_view COUNT_TAKES = "a whole number from 1 to 1000000";
 
-constexpr std::array<OptionRule, 11> OPTIONS{{
+constexpr std::array<OptionRule, 12> OPTIONS{{
     {HELP, "help", 'h', OptionKind::Final, {}},
     {VERSION, "version", 'V', OptionKind::Final, {}},
     {TELNET, "telnet", 0, OptionKind::Value, ENDPOINT_TAKES},
@@ -39,6 +40,7 @@ constexpr std::array<OptionRule, 11> OPTIONS{{
     {STATE_DIR, "state-dir", 0, OptionKind::Value, "a folder"},
     {USER, "user", 0, OptionKind::Value, "a user's name"},
     {SITE, "site", 0, OptionKind::Value, "a folder"},
+    {PROXY_PROTOCOL, "proxy-protocol", 0, OptionKind::Flag, {}},
 }};
 
 struct ListenerDefault {
@@ -124,6 +126,9 @@ bool take(const GivenOption& given, ServeOptions& options) {
         return takeText(given.value, options.userName);
     case SITE:
         return takeText(given.value, options.siteFolder);
+    case PROXY_PROTOCOL:
+        options.proxyProtocol = true;
+        return true;
     }
     return false;
 }
@@ -162,6 +167,9 @@ SSH or HTTP (curl -N) gets a show of their own from its start, until a key ends 
       --user=NAME         the user to become when started as root (default nobody)
       --site=DIR          the web page's folder, served over HTTP (default: the
                           installed one)
+      --proxy-protocol    behind a load balancer: every connection starts with
+                          the PROXY protocol's version 2 header, whose address
+                          names the viewer; one without it is closed
 
 With no --telnet, --ssh or --http, all three are served on their defaults;
 with some, only those. An address is a numeric IPv4 or IPv6 one, the latter

@@ -30,6 +30,8 @@ struct ServeOptions {
     std::optional<std::filesystem::path> stateFolder; // otherwise serve_places.h's
     std::string userName = "nobody";                  // taken on only when started as root
     std::optional<std::filesystem::path> siteFolder;  // otherwise serve_places.h's
+    // Every connection starts with a load balancer's PROXY header naming the viewer.
+    bool proxyProtocol = false;
 };
 
 // Reads the arguments after the program name by the grammar of command_line/option_grammar.h.

@@ -102,9 +102,12 @@ void serve(const ServeOptions& options) {
     ServeContext context{loop, settings, log};
     Admission admission(options.maxViewers, options.perAddress);
     loop.spawn([&signals, &loop] { signals.stopLoopOnSignal(loop); });
+    const ConnectionPreamble preamble =
+        options.proxyProtocol ? ConnectionPreamble::ProxyHeader : ConnectionPreamble::None;
     for (const Listening& listener : listening) {
-        loop.spawn([listener, &admission, &context] {
-            acceptViewers(listener.descriptor, *listener.transport, admission, context, say);
+        loop.spawn([listener, preamble, &admission, &context] {
+            acceptViewers(listener.descriptor, preamble, *listener.transport, admission, context,
+                          say);
             close(listener.descriptor);
         });
     }

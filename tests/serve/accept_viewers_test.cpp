@@ -103,7 +103,10 @@ TEST(AcceptViewers, AdmitsUpToTheLimitsAndTellsTheOthersWhy) {
     const Transport transport = greetingTransport();
     std::vector<std::string> refusals;
     const auto sayRefusal = [&refusals](const std::string& line) { refusals.push_back(line); };
-    loop.spawn([&] { acceptViewers(listener, transport, admission, context, sayRefusal); });
+    loop.spawn([&] {
+        acceptViewers(listener, ConnectionPreamble::None, transport, admission, context,
+                      sayRefusal);
+    });
     std::vector<std::string> replies;
     loop.spawn([&] {
         std::vector<std::pair<std::string, Viewer>> watching;

@@ -286,7 +286,11 @@ void EventLoop::watchEdges(int descriptor, DescriptorWatch& watch) {
     epoll_event event{};
     event.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
     event.data.ptr = &watch;
-    if (epoll_ctl(state_->epollDescriptor, EPOLL_CTL_ADD, descriptor, &event) < 0) {
+    // A descriptor waitDescriptor waited on before (a preamble read ahead of the socket's
+    // own use) is in the set already, disarmed: its registration becomes this one.
+    if (epoll_ctl(state_->epollDescriptor, EPOLL_CTL_ADD, descriptor, &event) < 0 &&
+        (errno != EEXIST ||
+         epoll_ctl(state_->epollDescriptor, EPOLL_CTL_MOD, descriptor, &event) < 0)) {
         throwErrno("watching a socket");
     }
 }
