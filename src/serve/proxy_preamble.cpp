@@ -32,8 +32,7 @@ bool readExactly(EventLoop& loop, int descriptor, std::span<std::uint8_t> into,
 } // namespace
 
 std::optional<std::string> readProxyPreamble(EventLoop& loop, int descriptor,
-                                             const std::string& ownAddress,
-                                             std::int64_t untilNs) {
+                                             const std::string& ownAddress, std::int64_t untilNs) {
     std::array<std::uint8_t, PROXY_FIXED_BYTES> fixedBytes{};
     if (!readExactly(loop, descriptor, fixedBytes, untilNs)) {
         return std::nullopt;

@@ -95,6 +95,9 @@ HttpAnswer answerFor(const HttpRequest& request, const HttpSite& site) {
     if (!target) {
         return ErrorAnswer{BAD_REQUEST, "That request target is not a path.\n"};
     }
+    if (target->path == "/health") {
+        return HealthAnswer{};
+    }
     if (target->path == "/" && !prefersHtml(request.accept)) {
         return showFor(target->query);
     }

@@ -22,10 +22,13 @@ struct ErrorAnswer {
     int status = 0;
     std::string_view text;
 };
-using HttpAnswer = std::variant<ShowAnswer, FileAnswer, ErrorAnswer>;
+// "ok" for a load balancer's health check, which no log line records.
+struct HealthAnswer {};
+using HttpAnswer = std::variant<ShowAnswer, FileAnswer, ErrorAnswer, HealthAnswer>;
 
 // What a request is answered with. "/" is the show for a terminal's client and the page's
-// index.html for a browser; any other path is one of the page's files, whoever asks.
+// index.html for a browser; "/health" is the health check's; any other path is one of the page's
+// files, whoever asks.
 HttpAnswer answerFor(const HttpRequest& request, const HttpSite& site);
 
 // The reason phrase of a status the server sends.

@@ -179,6 +179,8 @@ void serveHttpViewer(LoopSocket& socket, ServeContext& context, const HttpServin
     const HttpAnswer answer = answerFor(request, serving.site);
     if (const auto* error = std::get_if<ErrorAnswer>(&answer)) {
         sendError(socket, *error, withBody);
+    } else if (std::holds_alternative<HealthAnswer>(answer)) {
+        sendWhole(socket, 200, "text/plain; charset=utf-8", "ok\n", withBody);
     } else if (const auto* file = std::get_if<FileAnswer>(&answer)) {
         // A page's file to a slow link may take its time, up to a show's length.
         sendWhole(socket, 200, file->file->contentType, file->file->bytes, withBody, "",

@@ -144,4 +144,20 @@ TEST(AnswerFor, MethodsOtherThanGetAndHeadAre405AndABrowserWithoutAPageGets404) 
     EXPECT_EQ(std::get<ErrorAnswer>(page).status, 404);
 }
 
+// A load balancer's health check: "ok" whoever asks, with or without the page.
+TEST_F(SiteFolder, TheHealthPathIsOkWithOrWithoutAPage) {
+    const HttpSite none;
+    const HttpSite loaded(site);
+    for (const HttpSite* served : {&none, &loaded}) {
+        for (const std::string_view accept :
+             {std::string_view("*/*"), std::string_view(), CHROMIUM_ACCEPT}) {
+            SCOPED_TRACE(accept);
+            EXPECT_TRUE(std::holds_alternative<HealthAnswer>(
+                answerFor(get("/health", std::string(accept)), *served)));
+        }
+        EXPECT_TRUE(std::holds_alternative<HealthAnswer>(
+            answerFor(HttpRequest{"HEAD", "/health?check=1", "", true}, *served)));
+    }
+}
+
 } // namespace
