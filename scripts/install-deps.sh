@@ -27,6 +27,8 @@ run_packages="$run_packages scdoc"
 # The network server: fibers for the viewers' shows, and the telnet, SSH and HTTP
 # libraries it speaks through.
 run_packages="$run_packages libboost-context-dev libtelnet-dev libssh-dev libhttp-parser-dev"
+# Its listening sockets passed by systemd's socket units.
+run_packages="$run_packages libsystemd-dev"
 
 # GoogleTest; clang for the fuzzers and the sanitizers' runtimes, with its formatter and
 # linter.

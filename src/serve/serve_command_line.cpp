@@ -139,6 +139,7 @@ ServeOptions parseServeCommandLine(std::span<const std::string_view> arguments) 
     ServeOptions options;
     readCommandLine(OPTIONS, arguments,
                     [&options](const GivenOption& given) { return take(given, options); });
+    options.listenersNamed = !options.listeners.empty();
     if (options.listeners.empty()) {
         for (const ListenerDefault& listener : DEFAULT_LISTENERS) {
             options.listeners.push_back(
@@ -172,7 +173,8 @@ SSH or HTTP (curl -N) gets a show of their own from its start, until a key ends 
                           names the viewer; one without it is closed
 
 With no --telnet, --ssh or --http, all three are served on their defaults;
-with some, only those. An address is a numeric IPv4 or IPv6 one, the latter
+with some, only those; started by a systemd socket unit, on the sockets it
+passes (named telnet, ssh or http), and none may be given. An address is a numeric IPv4 or IPv6 one, the latter
 in brackets ([::1]:2323); without one, 127.0.0.1. Port 0 takes a free port,
 named in the log. A client has 5 seconds for the SSH handshake or an HTTP
 request's head, which may be at most 8 KiB.

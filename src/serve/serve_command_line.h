@@ -24,6 +24,7 @@ struct ServeOptions {
     bool version = false;
     // As given, in the order given; with none, each protocol on its default endpoint.
     std::vector<ListenerRequest> listeners;
+    bool listenersNamed = false; // by --telnet, --ssh or --http, not by default
     std::size_t maxViewers = 10000;
     std::size_t perAddress = 20;
     std::int64_t maxShowMs = std::int64_t{600} * 1000;

@@ -4,6 +4,7 @@
 #include "command_line/program_output.h"
 #include "command_line/standard_output.h"
 #include "serve/accept_viewers.h"
+#include "serve/activated_listeners.h"
 #include "serve/listener.h"
 #include "serve/privileges.h"
 #include "serve/serve_command_line.h"
@@ -53,23 +54,55 @@ struct Listening {
     const Transport* transport;
 };
 
+const Transport& transportFor(const std::string& protocol,
+                              const std::vector<Transport>& transports) {
+    const auto found =
+        std::find_if(transports.begin(), transports.end(),
+                     [&](const Transport& transport) { return transport.protocol == protocol; });
+    if (found == transports.end()) {
+        throw CannotServe("this build has no " + protocol + " server");
+    }
+    return *found;
+}
+
+// The sockets systemd passed, or, where it passed none, the command line's, bound here.
 std::vector<Listening> listenForEach(const ServeOptions& options,
+                                     const std::vector<ActivatedListener>& activated,
                                      const std::vector<Transport>& transports) {
     std::vector<Listening> listening;
+    for (const ActivatedListener& listener : activated) {
+        listening.push_back({listener.descriptor, &transportFor(listener.protocol, transports)});
+    }
     for (const ListenerRequest& request : options.listeners) {
-        const auto found =
-            std::find_if(transports.begin(), transports.end(), [&](const Transport& transport) {
-                return transport.protocol == request.protocol;
-            });
-        if (found == transports.end()) {
-            throw CannotServe("this build has no " + request.protocol + " server");
+        if (activated.empty()) {
+            const Transport& transport = transportFor(request.protocol, transports);
+            listening.push_back({listenOn(request.endpoint, request.protocol), &transport});
         }
-        const int descriptor = listenOn(request.endpoint, request.protocol);
-        listening.push_back({descriptor, &*found});
-        say("listening for " + request.protocol + " on " +
-            endpointText(listeningEndpoint(descriptor)));
+    }
+    for (const Listening& listener : listening) {
+        say("listening for " + std::string(listener.transport->protocol) + " on " +
+            endpointText(listeningEndpoint(listener.descriptor)));
     }
     return listening;
+}
+
+// The protocols served: those of the sockets systemd passed, or the command line's.
+std::vector<std::string> servedProtocols(const ServeOptions& options,
+                                         const std::vector<ActivatedListener>& activated) {
+    if (!activated.empty() && options.listenersNamed) {
+        throw CannotServe("systemd passed the listening sockets: give no --telnet, --ssh or "
+                          "--http as well");
+    }
+    std::vector<std::string> protocols;
+    for (const ActivatedListener& listener : activated) {
+        protocols.push_back(listener.protocol);
+    }
+    for (const ListenerRequest& request : options.listeners) {
+        if (activated.empty()) {
+            protocols.push_back(request.protocol);
+        }
+    }
+    return protocols;
 }
 
 ServeSettings settingsOf(const ServeOptions& options) {
@@ -83,10 +116,10 @@ void serve(const ServeOptions& options) {
     raiseDescriptorLimit();
     const StopSignals signals;
     EventLoop loop;
+    const std::vector<ActivatedListener> activated = takeActivatedListeners();
+    const std::vector<std::string> protocols = servedProtocols(options, activated);
     const fs::path stateFolder = options.stateFolder.value_or(defaultStateFolder().value_or(""));
-    const bool keepsState =
-        std::any_of(options.listeners.begin(), options.listeners.end(),
-                    [](const ListenerRequest& request) { return request.protocol == "ssh"; });
+    const bool keepsState = std::ranges::find(protocols, "ssh") != protocols.end();
     if (keepsState && stateFolder.empty()) {
         throw CannotServe("no state folder: give one with --state-dir");
     }
@@ -95,7 +128,7 @@ void serve(const ServeOptions& options) {
     const ServeSettings settings = settingsOf(options);
     const std::vector<Transport> transports =
         builtTransports(settings, keepsState ? stateFolder : fs::path(), say);
-    const std::vector<Listening> listening = listenForEach(options, transports);
+    const std::vector<Listening> listening = listenForEach(options, activated, transports);
     dropPrivileges(options.userName, madeFolder);
 
     StderrViewerLog log;
