@@ -14,8 +14,7 @@ namespace {
 
 constexpr std::array<std::string_view, 3> PROTOCOLS{"telnet", "ssh", "http"};
 
-void takeListener(int descriptor, const std::string& name,
-                  std::vector<ActivatedListener>& taken) {
+void takeListener(int descriptor, const std::string& name, std::vector<ActivatedListener>& taken) {
     if (std::ranges::find(PROTOCOLS, name) == PROTOCOLS.end()) {
         throw ActivationError("systemd passed a socket named \"" + name +
                               "\": its FileDescriptorName must be telnet, ssh or http");

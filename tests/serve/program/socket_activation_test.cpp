@@ -38,8 +38,7 @@ ChildSetup passListeners(const std::vector<int>& listeners, const std::string& n
 
 std::string exchange(int port, const std::string& request) {
     const int socket = connectTo(port);
-    EXPECT_EQ(write(socket, request.data(), request.size()),
-              static_cast<ssize_t>(request.size()));
+    EXPECT_EQ(write(socket, request.data(), request.size()), static_cast<ssize_t>(request.size()));
     std::string answer = readUntilClosed(socket, PATIENCE);
     close(socket);
     return answer;
@@ -54,16 +53,18 @@ TEST(SocketActivation, TheServerServesOnTheSocketsSystemdPassed) {
     ServeProcess server({"--max-show", "1"}, passListeners({telnet, http}, "telnet:http"));
     close(telnet);
     close(http);
-    const std::string listening = "listening for telnet on 127.0.0.1:" +
-                                  std::to_string(telnetPort) + "\n";
+    const std::string listening =
+        "listening for telnet on 127.0.0.1:" + std::to_string(telnetPort) + "\n";
     ASSERT_TRUE(server.readLogUntil(
-        [&](const std::string& log) { return log.find(listening) != std::string::npos; },
-        PATIENCE))
+        [&](const std::string& log) { return log.find(listening) != std::string::npos; }, PATIENCE))
         << server.log();
-    EXPECT_TRUE(exchange(httpPort, "GET /health HTTP/1.1\r\nHost: here\r\n\r\n").ends_with("\r\n\r\nok\n"));
+    EXPECT_TRUE(
+        exchange(httpPort, "GET /health HTTP/1.1\r\nHost: here\r\n\r\n").ends_with("\r\n\r\nok\n"));
     const int viewer = connectTo(telnetPort);
     EXPECT_TRUE(server.readLogUntil(
-        [](const std::string& log) { return log.find("telnet 127.0.0.1: connected") != std::string::npos; },
+        [](const std::string& log) {
+            return log.find("telnet 127.0.0.1: connected") != std::string::npos;
+        },
         PATIENCE));
     close(viewer);
     EXPECT_EQ(server.log().find("listening for ssh"), std::string::npos) << server.log();
