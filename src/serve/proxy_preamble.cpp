@@ -19,10 +19,12 @@ bool readExactly(EventLoop& loop, int descriptor, std::span<std::uint8_t> into,
         const ssize_t count = read(descriptor, into.data() + filled, into.size() - filled);
         if (count > 0) {
             filled += static_cast<std::size_t>(count);
-        } else if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            return false;
-        } else if (loop.stopping() ||
-                   !loop.waitDescriptor(descriptor, Interest::Read, untilNs).readable) {
+            continue;
+        }
+        const bool wouldBlock =
+            count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+        if (!wouldBlock || loop.stopping() ||
+            !loop.waitDescriptor(descriptor, Interest::Read, untilNs).readable) {
             return false;
         }
     }

@@ -70,6 +70,7 @@ std::vector<Listening> listenForEach(const ServeOptions& options,
                                      const std::vector<ActivatedListener>& activated,
                                      const std::vector<Transport>& transports) {
     std::vector<Listening> listening;
+    listening.reserve(activated.size() + options.listeners.size());
     for (const ActivatedListener& listener : activated) {
         listening.push_back({listener.descriptor, &transportFor(listener.protocol, transports)});
     }
@@ -94,6 +95,7 @@ std::vector<std::string> servedProtocols(const ServeOptions& options,
                           "--http as well");
     }
     std::vector<std::string> protocols;
+    protocols.reserve(activated.size() + options.listeners.size());
     for (const ActivatedListener& listener : activated) {
         protocols.push_back(listener.protocol);
     }
