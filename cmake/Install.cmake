@@ -20,6 +20,20 @@ if(INTRO_WEB_SITE_DIR)
     install(DIRECTORY ${INTRO_WEB_SITE_DIR}/ DESTINATION ${INTRO_SITE_INSTALL_DIR})
 endif()
 
+# The systemd units for instances of the show server and an example HAProxy configuration
+# in front of them (deploy/). The units are not enabled: the operator chooses instances.
+set(INTRO_SYSTEMD_UNIT_DIR lib/systemd/system CACHE PATH "Where the systemd units go")
+set(SERVE_INSTALLED_PATH ${CMAKE_INSTALL_FULL_BINDIR}/${SERVE_PROGRAM})
+set(serve_service ${PROJECT_BINARY_DIR}/systemd/${SERVE_PROGRAM}@.service)
+configure_file(${PROJECT_SOURCE_DIR}/deploy/systemd/${SERVE_PROGRAM}@.service.in ${serve_service}
+               @ONLY)
+install(FILES ${serve_service} ${PROJECT_SOURCE_DIR}/deploy/systemd/${SERVE_PROGRAM}-telnet@.socket
+              ${PROJECT_SOURCE_DIR}/deploy/systemd/${SERVE_PROGRAM}-ssh@.socket
+              ${PROJECT_SOURCE_DIR}/deploy/systemd/${SERVE_PROGRAM}-http@.socket
+        DESTINATION ${INTRO_SYSTEMD_UNIT_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/deploy/haproxy/haproxy.cfg
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
 # The manual pages: scdoc sources with the version put in, compressed as Debian wants them.
 find_program(SCDOC scdoc REQUIRED)
 find_program(GZIP gzip REQUIRED)

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the Debian package as `make package` does and checks it: lintian reports no error
 # and no warning, the control fields, where the programs and pages are, the changelog's
-# version; with SITE_DIR, the web page in it for the show server.
+# version, the server's systemd units (none enabled); with SITE_DIR, the web page in it for
+# the show server.
 # Usage: check_package.sh SOURCE_DIR BUILD_DIR PROGRAM VERSION MODULE_DIR [SITE_DIR]
 set -eu
 
@@ -52,9 +53,26 @@ for path in ./usr/games/$program ./usr/games/$program-capture ./usr/games/$progr
     ./usr/share/icons/hicolor/48x48/apps/$program.png \
     ./usr/share/doc/$program/copyright ./usr/share/doc/$program/changelog.gz \
     ./usr/share/doc/$program/README.md.gz ./usr/share/doc/$program/THIRD-PARTY-NOTICES \
-    ./usr/$module_dir/$program-video.so; do
+    ./usr/$module_dir/$program-video.so \
+    ./usr/lib/systemd/system/$program-serve@.service \
+    ./usr/lib/systemd/system/$program-serve-telnet@.socket \
+    ./usr/lib/systemd/system/$program-serve-ssh@.socket \
+    ./usr/lib/systemd/system/$program-serve-http@.socket \
+    ./usr/share/doc/$program/examples/haproxy.cfg; do
     echo "$contents" | grep -qxF "$path" || fail "the package lacks $path"
 done
+
+# The service starts the installed program, and the package enables no unit.
+unit=$(mktemp -d "$build_dir/package-unit.XXXXXX")
+dpkg-deb -x "$deb" "$unit"
+grep -qxF "ExecStart=/usr/games/$program-serve --proxy-protocol" \
+    "$unit/usr/lib/systemd/system/$program-serve@.service" ||
+    fail "the service does not start /usr/games/$program-serve"
+dpkg-deb -e "$deb" "$unit/DEBIAN"
+for script in postinst preinst; do
+    [ ! -e "$unit/DEBIAN/$script" ] || fail "the package has a $script, which may enable units"
+done
+rm -rf "$unit"
 
 if [ -n "$site_dir" ]; then
     for file in "$site_dir"/*; do
