@@ -41,7 +41,13 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -LE cluster
+
+# Three instances of the server behind HAProxy on loopback, on deploy/haproxy/haproxy.cfg:
+# 1,500 viewers through it, one instance killed and brought back (about 40 s).
+.PHONY: test-cluster
+test-cluster: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -L cluster
 
 .PHONY: run bench install package
 
