@@ -8,6 +8,7 @@ Admission::Admission(std::size_t maxViewers, std::size_t perAddress)
 
 std::optional<std::string> Admission::admit(const std::string& address) {
     const std::string program(SERVE_PROGRAM);
+    const std::scoped_lock lock(mutex_);
     if (viewers_ >= maxViewers_) {
         return program + ": busy, " + std::to_string(viewers_) +
                " viewers are watching; try again later";
@@ -25,6 +26,7 @@ std::optional<std::string> Admission::admit(const std::string& address) {
 }
 
 void Admission::release(const std::string& address) {
+    const std::scoped_lock lock(mutex_);
     const auto found = byAddress_.find(address);
     if (found == byAddress_.end()) {
         return;

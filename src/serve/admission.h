@@ -3,10 +3,12 @@
 
 #include <cstddef>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
-// The viewers watching at once, in all and from each address, against the server's limits.
+// The viewers watching at once, in all and from each address, against the server's limits;
+// shared by the server's loops, each on its own thread.
 class Admission {
 public:
     Admission(std::size_t maxViewers, std::size_t perAddress);
@@ -17,9 +19,8 @@ public:
     // The viewer admitted from that address has gone.
     void release(const std::string& address);
 
-    std::size_t viewers() const { return viewers_; }
-
 private:
+    std::mutex mutex_;
     std::size_t maxViewers_;
     std::size_t perAddress_;
     std::size_t viewers_ = 0;

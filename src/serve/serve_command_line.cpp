@@ -22,13 +22,14 @@ enum Setting : int {
     STATE_DIR,
     USER,
     SITE,
-    PROXY_PROTOCOL
+    PROXY_PROTOCOL,
+    LOOPS
 };
 
 constexpr std::string_view ENDPOINT_TAKES = "[ADDRESS:]PORT";
 constexpr std::string_view COUNT_TAKES = "a whole number from 1 to 1000000";
 
-constexpr std::array<OptionRule, 12> OPTIONS{{
+constexpr std::array<OptionRule, 13> OPTIONS{{
     {HELP, "help", 'h', OptionKind::Final, {}},
     {VERSION, "version", 'V', OptionKind::Final, {}},
     {TELNET, "telnet", 0, OptionKind::Value, ENDPOINT_TAKES},
@@ -41,6 +42,7 @@ constexpr std::array<OptionRule, 12> OPTIONS{{
     {USER, "user", 0, OptionKind::Value, "a user's name"},
     {SITE, "site", 0, OptionKind::Value, "a folder"},
     {PROXY_PROTOCOL, "proxy-protocol", 0, OptionKind::Flag, {}},
+    {LOOPS, "loops", 0, OptionKind::Value, "a whole number from 1 to 1024"},
 }};
 
 struct ListenerDefault {
@@ -129,6 +131,13 @@ bool take(const GivenOption& given, ServeOptions& options) {
     case PROXY_PROTOCOL:
         options.proxyProtocol = true;
         return true;
+    case LOOPS: {
+        const auto loops = wholeNumber(given.value, 1024);
+        if (loops) {
+            options.loops = static_cast<std::size_t>(*loops);
+        }
+        return loops.has_value();
+    }
     }
     return false;
 }
@@ -171,13 +180,15 @@ SSH or HTTP (curl -N) gets a show of their own from its start, until a key ends 
       --proxy-protocol    behind a load balancer: every connection starts with
                           the PROXY protocol's version 2 header, whose address
                           names the viewer; one without it is closed
+      --loops=N           event loops, each on a thread of its own, sharing the
+                          viewers (default: one for each processor)
 
 With no --telnet, --ssh or --http, all three are served on their defaults;
 with some, only those; started by a systemd socket unit, on the sockets it
-passes (named telnet, ssh or http), and none may be given. An address is a numeric IPv4 or IPv6 one, the latter
-in brackets ([::1]:2323); without one, 127.0.0.1. Port 0 takes a free port,
-named in the log. A client has 5 seconds for the SSH handshake or an HTTP
-request's head, which may be at most 8 KiB.
+passes (named telnet, ssh or http), and none may be given. An address is a
+numeric IPv4 or IPv6 one, the latter in brackets ([::1]:2323); without one,
+127.0.0.1. Port 0 takes a free port, named in the log. A client has 5 seconds
+for the SSH handshake or an HTTP request's head, which may be at most 8 KiB.
 
 One line per viewer goes to standard error as it connects and as it goes.
 SIGTERM or SIGINT ends every show with its curtain and stops the server.

@@ -33,6 +33,7 @@ struct ServeOptions {
     std::optional<std::filesystem::path> siteFolder;  // otherwise serve_places.h's
     // Every connection starts with a load balancer's PROXY header naming the viewer.
     bool proxyProtocol = false;
+    std::optional<std::size_t> loops; // event loops, one a thread; otherwise one a processor
 };
 
 // Reads the arguments after the program name by the grammar of command_line/option_grammar.h.

@@ -9,6 +9,7 @@
 #include "serve/privileges.h"
 #include "serve/serve_command_line.h"
 #include "serve/serve_exit_codes.h"
+#include "serve/serve_loops.h"
 #include "serve/serve_places.h"
 #include "serve/serve_transports.h"
 #include "serve/stderr_viewer_log.h"
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <list>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <system_error>
@@ -117,7 +120,6 @@ ServeSettings settingsOf(const ServeOptions& options) {
 void serve(const ServeOptions& options) {
     raiseDescriptorLimit();
     const StopSignals signals;
-    EventLoop loop;
     const std::vector<ActivatedListener> activated = takeActivatedListeners();
     const std::vector<std::string> protocols = servedProtocols(options, activated);
     const fs::path stateFolder = options.stateFolder.value_or(defaultStateFolder().value_or(""));
@@ -134,19 +136,27 @@ void serve(const ServeOptions& options) {
     dropPrivileges(options.userName, madeFolder);
 
     StderrViewerLog log;
-    ServeContext context{loop, settings, log};
     Admission admission(options.maxViewers, options.perAddress);
-    loop.spawn([&signals, &loop] { signals.stopLoopOnSignal(loop); });
     const ConnectionPreamble preamble =
         options.proxyProtocol ? ConnectionPreamble::ProxyHeader : ConnectionPreamble::None;
+    // Each loop's context, kept until every loop and its viewers' fibers have ended.
+    std::mutex contextsMutex;
+    std::list<ServeContext> contexts;
+    runServeLoops(options.loops.value_or(defaultLoopCount()), signals, [&](EventLoop& loop) {
+        ServeContext& context = [&]() -> ServeContext& {
+            const std::scoped_lock lock(contextsMutex);
+            return contexts.emplace_back(ServeContext{loop, settings, log});
+        }();
+        for (const Listening& listener : listening) {
+            loop.spawn([listener, preamble, &admission, &context] {
+                acceptViewers(listener.descriptor, preamble, *listener.transport, admission,
+                              context, say);
+            });
+        }
+    });
     for (const Listening& listener : listening) {
-        loop.spawn([listener, preamble, &admission, &context] {
-            acceptViewers(listener.descriptor, preamble, *listener.transport, admission, context,
-                          say);
-            close(listener.descriptor);
-        });
+        close(listener.descriptor);
     }
-    loop.run();
 }
 
 int runProgram(std::span<char*> argv) {

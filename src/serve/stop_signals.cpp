@@ -26,13 +26,13 @@ StopSignals::~StopSignals() {
     close(descriptor_);
 }
 
-void StopSignals::stopLoopOnSignal(EventLoop& loop) const {
+bool StopSignals::awaitSignal(EventLoop& loop) const {
     while (!loop.stopping()) {
         signalfd_siginfo signal{};
         if (read(descriptor_, &signal, sizeof signal) == static_cast<ssize_t>(sizeof signal)) {
-            loop.requestStop();
-            return;
+            return true;
         }
         loop.waitDescriptor(descriptor_, Interest::Read, std::nullopt);
     }
+    return false;
 }

@@ -13,9 +13,8 @@ public:
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
-    // From a fiber: waits for the first of the signals and stops the loop, or ends when the
-    // loop stops for another reason.
-    void stopLoopOnSignal(EventLoop& loop) const;
+    // From a fiber: waits for the first of the signals; false when the loop stopped first.
+    bool awaitSignal(EventLoop& loop) const;
 
 private:
     int descriptor_;

@@ -157,7 +157,10 @@ TEST(Listener, APortInUseIsNamedWithWhy) {
 TEST(StopSignals, SigtermStopsTheLoop) {
     const StopSignals signals;
     EventLoop loop;
-    loop.spawn([&] { signals.stopLoopOnSignal(loop); });
+    loop.spawn([&] {
+        EXPECT_TRUE(signals.awaitSignal(loop));
+        loop.requestStop();
+    });
     loop.spawn([&] {
         loop.sleepUntil(monotonicNs() + 5 * NS_PER_MS);
         EXPECT_FALSE(loop.stopping());

@@ -40,6 +40,7 @@ const std::array REFUSED{
             "option '--max-viewers' takes a whole number from 1 to 1000000, not '0'"},
     Refused{{"--per-address=many"},
             "option '--per-address' takes a whole number from 1 to 1000000, not 'many'"},
+    Refused{{"--loops=0"}, "option '--loops' takes a whole number from 1 to 1024, not '0'"},
     Refused{{"--max-show=-5"},
             "option '--max-show' takes a whole number of seconds from 1 to 86400, not '-5'"},
     Refused{{"--user="}, "option '--user' takes a user's name, not ''"},
@@ -70,11 +71,12 @@ TEST(ServeCommandLine, WithNoListenerServesAllThreeOnThisMachine) {
     EXPECT_EQ(options.perAddress, 20U);
     EXPECT_EQ(options.maxShowMs, 600'000);
     EXPECT_EQ(options.userName, "nobody");
+    EXPECT_FALSE(options.loops) << "one a processor";
 }
 
 TEST(ServeCommandLine, ServesOnlyWhatIsNamedWhereItIsNamed) {
-    const ServeOptions options =
-        parse({"--ssh", "[::1]:2200", "--telnet=2300", "--telnet=2300", "--max-show=30"});
+    const ServeOptions options = parse(
+        {"--ssh", "[::1]:2200", "--telnet=2300", "--telnet=2300", "--max-show=30", "--loops=3"});
     ASSERT_EQ(options.listeners.size(), 2U);
     EXPECT_EQ(options.listeners[0].protocol, "ssh");
     EXPECT_EQ(options.listeners[0].endpoint.address, "::1");
@@ -83,6 +85,7 @@ TEST(ServeCommandLine, ServesOnlyWhatIsNamedWhereItIsNamed) {
     EXPECT_EQ(options.listeners[1].endpoint.address, "127.0.0.1");
     EXPECT_EQ(options.listeners[1].endpoint.port, 2300);
     EXPECT_EQ(options.maxShowMs, 30'000);
+    EXPECT_EQ(options.loops, 3U);
 }
 
 } // namespace
