@@ -20,10 +20,13 @@ enum Option {
     Term,
     Attach,
     Pid,
-    Threads
+    Threads,
+    Ssh,
+    SshArrive,
+    AttachSsh
 };
 
-constexpr std::array<option, 12> OPTIONS = {{
+constexpr std::array<option, 15> OPTIONS = {{
     {"viewers", required_argument, nullptr, Viewers},
     {"arrive", required_argument, nullptr, Arrive},
     {"seconds", required_argument, nullptr, Seconds},
@@ -35,6 +38,9 @@ constexpr std::array<option, 12> OPTIONS = {{
     {"attach", required_argument, nullptr, Attach},
     {"pid", required_argument, nullptr, Pid},
     {"threads", required_argument, nullptr, Threads},
+    {"ssh", required_argument, nullptr, Ssh},
+    {"ssh-arrive", required_argument, nullptr, SshArrive},
+    {"attach-ssh", required_argument, nullptr, AttachSsh},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -49,8 +55,10 @@ std::optional<long long> count(std::string_view text) {
 
 bool take(LoadOptions& options, int option, std::string_view value) {
     LoadPlan& plan = options.plan;
-    if (option == Term || option == Attach) {
-        (option == Term ? plan.terminalType : options.attach) = value;
+    if (option == Term || option == Attach || option == AttachSsh) {
+        (option == Term     ? plan.terminalType
+         : option == Attach ? options.attach
+                            : options.attachSsh) = value;
         return !value.empty();
     }
     const std::optional<long long> number = count(value);
@@ -80,6 +88,15 @@ bool take(LoadOptions& options, int option, std::string_view value) {
     case Stalled:
         plan.stalled = asInt;
         break;
+    case Threads:
+        plan.threads = asInt;
+        return asInt > 0;
+    case Ssh:
+        plan.ssh = asInt;
+        break;
+    case SshArrive:
+        plan.sshArrivalMs = *number * 1000;
+        break;
     default:
         options.serverPid = static_cast<pid_t>(*number);
         break;
@@ -106,6 +123,14 @@ std::optional<LoadOptions> parseLoadOptions(int argc, char** argv, std::string& 
     }
     if (options.attach.empty() == (optind == argc)) {
         message = "give the server's program, or --attach HOST:PORT, one of the two";
+        return std::nullopt;
+    }
+    if (options.plan.ssh > options.plan.viewers) {
+        message = "--ssh names more viewers than --viewers has";
+        return std::nullopt;
+    }
+    if (!options.attach.empty() && options.plan.ssh > 0 && options.attachSsh.empty()) {
+        message = "--ssh with --attach needs the server's SSH address: --attach-ssh HOST:PORT";
         return std::nullopt;
     }
     if (optind < argc) {

@@ -14,6 +14,7 @@ struct LoadOptions {
     std::string serverProgram;                // started by the generator, unless attached
     std::vector<std::string> serverArguments; // after "--", besides its telnet port
     std::string attach;                       // HOST:PORT of a server already running
+    std::string attachSsh;                    // and of its SSH listener, for SSH viewers
     pid_t serverPid = 0;                      // its process, for what it costs; 0: not known
 };
 

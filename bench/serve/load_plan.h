@@ -14,7 +14,11 @@ struct LoadPlan {
     std::int64_t watchMs = 60'000;   // each viewer's connection is closed this long after it
                                      // was opened
     int sampled = 100;               // viewers whose screens are replayed and compared
-    int slow = 0;                    // viewers reading only slowBytesPerSecond
+    // Of the viewers, those that come over SSH: the last to arrive, evenly over their own
+    // time, which begins a settling pause after the others have all arrived.
+    int ssh = 0;
+    std::int64_t sshArrivalMs = 10'000;
+    int slow = 0; // viewers reading only slowBytesPerSecond
     int slowBytesPerSecond = 300;
     int stalled = 0; // viewers that read nothing at all
     int threads = 4; // the generator's threads, each with its share of viewers

@@ -2,6 +2,8 @@
 #include "serve/load_run.h"
 
 #include "serve/frame_marks.h"
+#include "serve/ssh_client.h"
+#include "serve/steady_ns.h"
 #include "serve/telnet_client.h"
 
 #include <algorithm>
@@ -9,8 +11,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <memory>
+#include <span>
+#include <stdexcept>
 #include <sys/epoll.h>
 #include <thread>
 #include <unistd.h>
@@ -22,17 +25,13 @@ constexpr std::int64_t NS_PER_MS = 1'000'000;
 constexpr std::int64_t SLOW_TICK_NS = 100 * NS_PER_MS;
 constexpr std::size_t READ_BYTES = std::size_t{64} * 1024;
 
-std::int64_t steadyNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1'000'000'000 + now.tv_nsec;
-}
-
 struct Viewer {
     int socket = -1;
     bool connecting = false;
     ViewerRecord record;
     std::unique_ptr<TelnetClient> telnet;
+    std::unique_ptr<SshClient> ssh;
+    std::uint32_t interest = 0; // the epoll events its socket is watched for
     FrameMarkScanner marks;
     std::uint64_t bytesAtLastMark = 0;
     std::int64_t slowBudget = 0;
@@ -41,6 +40,8 @@ struct Viewer {
 // One thread's share of the viewers: those from `first` on, every `step`-th.
 struct LoadState {
     const LoadPlan& plan;
+    const ServerAddress& telnetAt;
+    const ServerAddress& sshAt;
     std::vector<Viewer>& viewers;
     int first = 0;
     int step = 1;
@@ -70,9 +71,12 @@ void closeViewer(LoadState& state, Viewer& viewer, ViewerOutcome outcome) {
     if (viewer.socket < 0) {
         return;
     }
+    // libssh's duplicate of the socket goes first, so that closing the socket takes it off
+    // the epoll set.
+    viewer.ssh.reset();
+    viewer.telnet.reset();
     close(viewer.socket);
     viewer.socket = -1;
-    viewer.telnet.reset();
     viewer.record.outcome = outcome;
     viewer.record.connectedForNs = state.nowNs - viewer.record.connectNs;
 }
@@ -102,6 +106,7 @@ void readSome(LoadState& state, Viewer& viewer, std::size_t most) {
 }
 
 void watchFor(LoadState& state, int index, std::uint32_t events) {
+    state.viewers[static_cast<std::size_t>(index)].interest = events;
     epoll_event event{};
     event.events = events;
     event.data.u32 = static_cast<std::uint32_t>(index);
@@ -109,10 +114,38 @@ void watchFor(LoadState& state, int index, std::uint32_t events) {
               &event);
 }
 
-// The connection is open: the telnet client starts, and the viewer reads as its kind does.
+// libssh reads and writes as it needs: the socket is watched for what it waits for.
+void advanceSsh(LoadState& state, int index) {
+    Viewer& viewer = state.viewers[static_cast<std::size_t>(index)];
+    viewer.ssh->advance(state.buffer);
+    if (viewer.ssh->ended()) {
+        serverClosed(state, viewer);
+        return;
+    }
+    const std::uint32_t events = EPOLLIN | (viewer.ssh->wantsToWrite() ? EPOLLOUT : 0U);
+    if (events != viewer.interest) {
+        watchFor(state, index, events);
+    }
+}
+
+// The connection is open: the SSH or telnet client starts, and the viewer reads as its kind
+// does.
 void connected(LoadState& state, int index) {
     Viewer& viewer = state.viewers[static_cast<std::size_t>(index)];
     viewer.connecting = false;
+    if (viewer.record.transport == ViewerTransport::Ssh) {
+        try {
+            viewer.ssh = std::make_unique<SshClient>(
+                viewer.socket, state.plan.terminalType, state.plan.size,
+                [&state, &viewer](std::string_view bytes) { takeShow(state, viewer, bytes); });
+        } catch (const std::runtime_error& error) {
+            std::fprintf(stderr, "serve-load: %s\n", error.what());
+            closeViewer(state, viewer, ViewerOutcome::Refused);
+            return;
+        }
+        advanceSsh(state, index);
+        return;
+    }
     viewer.telnet = std::make_unique<TelnetClient>(
         viewer.socket, state.plan.terminalType, state.plan.size,
         [&state, &viewer](std::string_view bytes) { takeShow(state, viewer, bytes); });
@@ -121,9 +154,11 @@ void connected(LoadState& state, int index) {
     watchFor(state, index, readsAll ? std::uint32_t{EPOLLIN} : 0U);
 }
 
-void openViewer(LoadState& state, int index, const sockaddr_storage& server,
-                socklen_t serverLength) {
+void openViewer(LoadState& state, int index) {
     Viewer& viewer = state.viewers[static_cast<std::size_t>(index)];
+    const ServerAddress& at =
+        viewer.record.transport == ViewerTransport::Ssh ? state.sshAt : state.telnetAt;
+    const sockaddr_storage& server = at.address;
     viewer.record.connectNs = state.nowNs;
     viewer.socket = socket(server.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (viewer.socket < 0) {
@@ -134,9 +169,10 @@ void openViewer(LoadState& state, int index, const sockaddr_storage& server,
     epoll_event event{};
     event.events = EPOLLOUT;
     event.data.u32 = static_cast<std::uint32_t>(index);
+    viewer.interest = event.events;
     epoll_ctl(state.epoll, EPOLL_CTL_ADD, viewer.socket, &event);
     viewer.connecting = true;
-    if (connect(viewer.socket, reinterpret_cast<const sockaddr*>(&server), serverLength) == 0) {
+    if (connect(viewer.socket, reinterpret_cast<const sockaddr*>(&server), at.length) == 0) {
         connected(state, index);
     } else if (errno != EINPROGRESS) {
         closeViewer(state, viewer, ViewerOutcome::Refused);
@@ -160,7 +196,9 @@ void handleEvent(LoadState& state, const epoll_event& event) {
         }
         return;
     }
-    if ((event.events & EPOLLIN) != 0) {
+    if (viewer.ssh) {
+        advanceSsh(state, index);
+    } else if ((event.events & EPOLLIN) != 0) {
         readSome(state, viewer, state.buffer.size());
     } else if ((event.events & (EPOLLHUP | EPOLLERR)) != 0) {
         serverClosed(state, viewer);
@@ -182,7 +220,7 @@ void readSlowViewers(LoadState& state) {
 }
 
 // Places `count` viewers of a kind evenly among those still reading, from `phase` on.
-void spread(std::vector<ViewerKind>& kinds, int count, ViewerKind kind, int phase) {
+void spread(std::span<ViewerKind> kinds, int count, ViewerKind kind, int phase) {
     const auto total = static_cast<std::int64_t>(kinds.size());
     for (std::int64_t placed = 0; placed < count; ++placed) {
         std::int64_t at = (placed * total / std::max(count, 1) + phase) % total;
@@ -193,30 +231,51 @@ void spread(std::vector<ViewerKind>& kinds, int count, ViewerKind kind, int phas
     }
 }
 
+int sshViewers(const LoadPlan& plan) {
+    return std::clamp(plan.ssh, 0, plan.viewers);
+}
+
 } // namespace
 
 std::vector<ViewerKind> spreadKinds(const LoadPlan& plan) {
     std::vector<ViewerKind> kinds(static_cast<std::size_t>(plan.viewers), ViewerKind::Reading);
-    const int others = plan.viewers;
-    spread(kinds, std::min(plan.stalled, others), ViewerKind::Stalled, 0);
-    spread(kinds, std::min(plan.slow, others - std::min(plan.stalled, others)), ViewerKind::Slow,
-           1);
-    const int left = others - std::min(plan.stalled + plan.slow, others);
-    spread(kinds, std::min(plan.sampled, left), ViewerKind::Sampled, 2);
+    const int ssh = sshViewers(plan);
+    const int telnet = plan.viewers - ssh;
+    // The slow and stalled ones read through telnet alone; the sample is shared by the
+    // transports as their numbers are, with at least one over SSH where there are any.
+    const std::span<ViewerKind> overTelnet(kinds.data(), static_cast<std::size_t>(telnet));
+    const int stalled = std::min(plan.stalled, telnet);
+    const int slow = std::min(plan.slow, telnet - stalled);
+    spread(overTelnet, stalled, ViewerKind::Stalled, 0);
+    spread(overTelnet, slow, ViewerKind::Slow, 1);
+    const int sampled = std::min(plan.sampled, plan.viewers - stalled - slow);
+    const int sshSampled = static_cast<int>((std::int64_t{sampled} * ssh + plan.viewers - 1) /
+                                            std::max(plan.viewers, 1));
+    spread(overTelnet, std::min(sampled - sshSampled, telnet - stalled - slow), ViewerKind::Sampled,
+           2);
+    spread(std::span(kinds).subspan(static_cast<std::size_t>(telnet)), sshSampled,
+           ViewerKind::Sampled, 0);
     return kinds;
+}
+
+std::int64_t arrivalNs(const LoadPlan& plan, int index) {
+    const int ssh = sshViewers(plan);
+    const int telnet = plan.viewers - ssh;
+    if (index < telnet) {
+        return plan.arrivalMs * NS_PER_MS * index / telnet;
+    }
+    return (plan.arrivalMs + SSH_AFTER_OTHERS_MS) * NS_PER_MS +
+           plan.sshArrivalMs * NS_PER_MS * (index - telnet) / ssh;
 }
 
 namespace {
 
 // One thread's loop over its share, until each of them is closed.
-void runShare(LoadState& state, const sockaddr_storage& server, socklen_t serverLength,
-              std::int64_t startNs) {
+void runShare(LoadState& state, std::int64_t startNs) {
     const LoadPlan& plan = state.plan;
     const int count = (plan.viewers - state.first + state.step - 1) / state.step;
     const auto indexOf = [&](int nth) { return state.first + nth * state.step; };
-    const auto arrivalNs = [&](int nth) {
-        return startNs + plan.arrivalMs * NS_PER_MS * indexOf(nth) / std::max(plan.viewers, 1);
-    };
+    const auto dueNs = [&](int nth) { return startNs + arrivalNs(plan, indexOf(nth)); };
     const std::int64_t watchNs = plan.watchMs * NS_PER_MS;
     int opened = 0;
     int closed = 0;
@@ -224,10 +283,10 @@ void runShare(LoadState& state, const sockaddr_storage& server, socklen_t server
     std::array<epoll_event, 1024> events{};
     while (closed < count) {
         state.nowNs = steadyNs();
-        for (; opened < count && arrivalNs(opened) <= state.nowNs; ++opened) {
-            openViewer(state, indexOf(opened), server, serverLength);
+        for (; opened < count && dueNs(opened) <= state.nowNs; ++opened) {
+            openViewer(state, indexOf(opened));
         }
-        for (; closed < opened && arrivalNs(closed) + watchNs <= state.nowNs; ++closed) {
+        for (; closed < opened && dueNs(closed) + watchNs <= state.nowNs; ++closed) {
             closeViewer(state, state.viewers[static_cast<std::size_t>(indexOf(closed))],
                         ViewerOutcome::Watched);
         }
@@ -237,10 +296,10 @@ void runShare(LoadState& state, const sockaddr_storage& server, socklen_t server
         }
         std::int64_t wakeNs = nextSlowNs;
         if (opened < count) {
-            wakeNs = std::min(wakeNs, arrivalNs(opened));
+            wakeNs = std::min(wakeNs, dueNs(opened));
         }
         if (closed < opened) {
-            wakeNs = std::min(wakeNs, arrivalNs(closed) + watchNs);
+            wakeNs = std::min(wakeNs, dueNs(closed) + watchNs);
         }
         const std::int64_t waitNs = std::max<std::int64_t>(wakeNs - state.nowNs, 0);
         const timespec timeout{waitNs / 1'000'000'000, waitNs % 1'000'000'000};
@@ -255,26 +314,28 @@ void runShare(LoadState& state, const sockaddr_storage& server, socklen_t server
 
 } // namespace
 
-std::vector<ViewerRecord> runLoad(const LoadPlan& plan, const sockaddr_storage& server,
-                                  socklen_t serverLength) {
+std::vector<ViewerRecord> runLoad(const LoadPlan& plan, const ServerAddress& telnet,
+                                  const ServerAddress& ssh) {
     std::vector<Viewer> viewers(static_cast<std::size_t>(plan.viewers));
     const std::vector<ViewerKind> kinds = spreadKinds(plan);
+    const auto firstOverSsh = static_cast<std::size_t>(plan.viewers - sshViewers(plan));
     for (std::size_t index = 0; index < kinds.size(); ++index) {
         viewers[index].record.kind = kinds[index];
+        viewers[index].record.transport =
+            index < firstOverSsh ? ViewerTransport::Telnet : ViewerTransport::Ssh;
     }
     const int threads = std::max(1, std::min(plan.threads, plan.viewers));
     std::vector<std::unique_ptr<LoadState>> shares;
     for (int share = 0; share < threads; ++share) {
-        shares.push_back(std::make_unique<LoadState>(LoadState{plan, viewers, share, threads}));
+        shares.push_back(
+            std::make_unique<LoadState>(LoadState{plan, telnet, ssh, viewers, share, threads}));
         shares.back()->epoll = epoll_create1(EPOLL_CLOEXEC);
     }
     const std::int64_t startNs = steadyNs();
     std::vector<std::thread> running;
     running.reserve(shares.size());
     for (auto& share : shares) {
-        running.emplace_back([&share, &server, serverLength, startNs] {
-            runShare(*share, server, serverLength, startNs);
-        });
+        running.emplace_back([&share, startNs] { runShare(*share, startNs); });
     }
     for (std::thread& thread : running) {
         thread.join();

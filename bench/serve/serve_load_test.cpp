@@ -179,7 +179,7 @@ LoadPlan smallPlan(int viewers, std::int64_t watchMs) {
 
 std::vector<ViewerRecord> runAgainst(const TelnetPeer& peer, const LoadPlan& plan) {
     std::signal(SIGPIPE, SIG_IGN);
-    return runLoad(plan, peer.address().address, peer.address().length);
+    return runLoad(plan, peer.address(), peer.address());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "serve/server_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -80,7 +81,7 @@ int freeLoopbackPort() {
 }
 
 pid_t startServer(const std::string& program, const std::vector<std::string>& arguments,
-                  const ServerAddress& at, std::string& message) {
+                  const std::vector<ServerAddress>& at, std::string& message) {
     const pid_t server = fork();
     if (server == 0) {
         execServer(program, arguments);
@@ -97,7 +98,7 @@ pid_t startServer(const std::string& program, const std::vector<std::string>& ar
                       " before it accepted a connection";
             return -1;
         }
-        if (accepts(at)) {
+        if (std::all_of(at.begin(), at.end(), accepts)) {
             return server;
         }
         std::this_thread::sleep_for(POLL);

@@ -17,10 +17,10 @@ std::vector<ServerAddress> resolveServer(const std::string& hostAndPort);
 // A loopback port nothing listens on now; 0 when none can be had.
 int freeLoopbackPort();
 
-// Starts the server program with its telnet port and the arguments given, its output
-// thrown away, and waits until it accepts connections (up to ten seconds). Returns its
+// Starts the server program with the arguments given, its output thrown away, and waits
+// until it accepts connections at each of the addresses (up to ten seconds). Returns its
 // process, or -1 when it exited or did not come up; the message says why.
 pid_t startServer(const std::string& program, const std::vector<std::string>& arguments,
-                  const ServerAddress& at, std::string& message);
+                  const std::vector<ServerAddress>& at, std::string& message);
 // SIGTERM, then SIGKILL after five seconds; its exit status as waitpid gives it.
 int stopServer(pid_t server);

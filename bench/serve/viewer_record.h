@@ -9,6 +9,8 @@
 // How a viewer reads what the server sends.
 enum class ViewerKind { Reading, Sampled, Slow, Stalled };
 
+enum class ViewerTransport { Telnet, Ssh };
+
 enum class ViewerOutcome {
     Watched, // connected, shown its screens, and closed by the generator at its time
     Refused, // the connection was not accepted
@@ -25,6 +27,7 @@ struct FrameArrival {
 // One viewer's counts over the run; times are from its connect().
 struct ViewerRecord {
     ViewerKind kind = ViewerKind::Reading;
+    ViewerTransport transport = ViewerTransport::Telnet;
     ViewerOutcome outcome = ViewerOutcome::Watched;
     std::int64_t connectNs = 0;                // the steady clock at connect()
     std::int64_t connectedForNs = 0;           // to its close, by either side

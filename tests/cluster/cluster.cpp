@@ -103,7 +103,7 @@ bool Cluster::start(std::size_t instance) {
     arguments.insert(arguments.end(), limits_.begin(), limits_.end());
     const std::vector<ServerAddress> telnet = resolveServer(loopback(ports.telnet));
     std::string message;
-    instances_[instance] = startServer(SERVE_PATH, arguments, telnet.front(), message);
+    instances_[instance] = startServer(SERVE_PATH, arguments, {telnet.front()}, message);
     if (instances_[instance] < 0) {
         failure_ = "instance " + serverName(instance) + ": " + message;
         return false;

@@ -32,7 +32,7 @@ std::map<ViewerOutcome, int> outcomesOf(const std::vector<ViewerRecord>& viewers
 std::vector<ViewerRecord> watchThroughFront(const Cluster& cluster, const LoadPlan& plan) {
     const std::vector<ServerAddress> front =
         resolveServer("127.0.0.1:" + std::to_string(cluster.front().telnet));
-    return runLoad(plan, front.front().address, front.front().length);
+    return runLoad(plan, front.front(), ServerAddress{});
 }
 
 // The sampled viewers that watched to their end, each replayed on libvterm: how many were
