@@ -109,6 +109,7 @@ bool take(LoadOptions& options, int option, std::string_view value) {
 std::optional<LoadOptions> parseLoadOptions(int argc, char** argv, std::string& message) {
     LoadOptions options;
     opterr = 0;
+    optind = 0; // glibc's getopt starts afresh: the line may not be the process's first
     int option = 0;
     while ((option = getopt_long(argc, argv, "+", OPTIONS.data(), nullptr)) != -1) {
         if (option == '?' || option == ':') {

@@ -50,8 +50,8 @@ std::optional<double> cpuIn(const std::vector<CpuSample>& cpu, Window window) {
             return after->cpuSeconds;
         }
         const CpuSample& before = *(after - 1);
-        const double part = static_cast<double>(ns - before.atNs) /
-                            static_cast<double>(after->atNs - before.atNs);
+        const double part =
+            static_cast<double>(ns - before.atNs) / static_cast<double>(after->atNs - before.atNs);
         return before.cpuSeconds + part * (after->cpuSeconds - before.cpuSeconds);
     };
     const std::optional<double> from = at(window.fromNs);
@@ -155,8 +155,7 @@ ViewerCosts viewerCosts(const std::vector<CpuSample>& cpu,
         telnetCpu = costs.sshCores ? std::optional(*telnetCpu - *costs.sshCores * sshSeconds)
                                    : std::nullopt;
     }
-    costs.telnetCores =
-        perViewer(telnetCpu, viewerSeconds(viewers, ViewerTransport::Telnet, all));
+    costs.telnetCores = perViewer(telnetCpu, viewerSeconds(viewers, ViewerTransport::Telnet, all));
     costs.sshLoginMs = loginMs(cpu, viewers, costs);
     return costs;
 }

@@ -31,4 +31,5 @@ struct ViewerCosts {
     std::optional<double> sshLoginMs;
 };
 
-ViewerCosts viewerCosts(const std::vector<CpuSample>& cpu, const std::vector<ViewerRecord>& viewers);
+ViewerCosts viewerCosts(const std::vector<CpuSample>& cpu,
+                        const std::vector<ViewerRecord>& viewers);
