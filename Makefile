@@ -134,7 +134,8 @@ bench-video: build
 	$(BUILD_DIR)/bench/video/intro-video-bench $(BUILD_DIR)/tools/capture/iron-vanguards-capture
 
 # The show server under 10,000 telnet viewers arriving within 10 s, each watching 60 s: once
-# all reading, once with 1,000 of them reading 300 bytes a second and 1,000 not at all.
+# all reading, once with 1,000 of them reading 300 bytes a second and 1,000 not at all; then
+# 2,000 of the 10,000 over SSH, arriving at 200 a second after the 8,000 telnet ones.
 # Every viewer comes from 127.0.0.1, so the per-address limit is lifted with the total.
 SERVE_PROGRAM ?= $(BUILD_DIR)/src/serve/iron-vanguards-serve
 SERVE_LOAD = $(BUILD_DIR)/bench/serve/iron-vanguards-serve-load
@@ -143,6 +144,8 @@ SERVE_LIMITS = --max-viewers 20000 --per-address 20000
 bench-serve: build
 	$(SERVE_LOAD) --viewers 10000 --arrive 10 --seconds 60 $(SERVE_PROGRAM) $(SERVE_LIMITS)
 	$(SERVE_LOAD) --viewers 10000 --arrive 10 --seconds 60 --slow 1000 --stalled 1000 \
+		$(SERVE_PROGRAM) $(SERVE_LIMITS)
+	$(SERVE_LOAD) --viewers 10000 --arrive 10 --seconds 60 --ssh 2000 --ssh-arrive 10 \
 		$(SERVE_PROGRAM) $(SERVE_LIMITS)
 
 # The sound's benchmarks: aliasing of the band-limited square wave against a naive one, and
