@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "serve/ssh_client.h"
 
+#include <cstdint>
 #include <fcntl.h>
 #include <libssh/libssh.h>
 #include <stdexcept>
 #include <unistd.h>
+#include <utility>
 
 SshClient::SshClient(int socket, std::string terminalType, TerminalSize size, DataSink data)
     : descriptor_(fcntl(socket, F_DUPFD_CLOEXEC, 0)), terminalType_(std::move(terminalType)),
