@@ -37,6 +37,10 @@ trap 'rm -rf "$stage" "$expected"' EXIT
     echo "usr/local/share/doc/$program/README.md"
     echo "usr/local/share/doc/$program/LICENSE"
     echo "usr/local/share/doc/$program/THIRD-PARTY-NOTICES"
+    echo "usr/local/share/doc/$program/examples/haproxy.cfg"
+    for unit in serve@.service serve-telnet@.socket serve-ssh@.socket serve-http@.socket; do
+        echo "usr/local/lib/systemd/system/$program-$unit"
+    done
 } | sort >"$expected"
 
 installed=$(cd "$stage" && find . -type f -o -type l | sed 's|^\./||' | sort)
@@ -47,6 +51,11 @@ if [ "$installed" != "$(cat "$expected")" ]; then
 fi
 
 status=0
+service="$stage/usr/local/lib/systemd/system/$program-serve@.service"
+if ! grep -qxF "ExecStart=/usr/local/bin/$program-serve --proxy-protocol" "$service"; then
+    echo "the service does not start the installed server: $(grep ExecStart "$service")"
+    status=1
+fi
 for name in "$program" "$capture" "$program-serve"; do
     line=$("$stage/usr/local/bin/$name" --version | head -n 1)
     if [ "$line" != "$name $version" ]; then
