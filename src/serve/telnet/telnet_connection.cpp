@@ -2,12 +2,25 @@
 #include "serve/telnet/telnet_connection.h"
 
 #include <array>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace {
 
 constexpr std::size_t READ_BYTES = 4096;
 
 } // namespace
+
+// A client's negotiation comes as several small writes, and one that waits for each to be
+// acknowledged before it sends the next (Nagle's algorithm, on unless it turns it off)
+// would wait out this side's delayed acknowledgement, some 40 ms, for each: seen as a tail
+// of the time to the first screen. The kernel drops the quick mode on its own, so it is
+// asked again after each read.
+void TelnetConnection::acknowledgeAtOnce() const {
+    const int quick = 1;
+    setsockopt(socket_.descriptor(), IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof quick);
+}
 
 bool TelnetConnection::flush() {
     wire_ += protocol_.takeOutgoing();
@@ -46,6 +59,7 @@ void TelnetConnection::readAvailable(ViewerInput& input) {
             break;
         }
         protocol_.receive(std::span(buffer).first(result.bytes));
+        acknowledgeAtOnce();
     }
     if (protocol_.failed()) {
         throw ViewerGone{};

@@ -31,6 +31,8 @@ public:
     void readAvailable(ViewerInput& input);
 
 private:
+    void acknowledgeAtOnce() const;
+
     LoopSocket& socket_;
     EventLoop& loop_;
     TelnetProtocol protocol_;
